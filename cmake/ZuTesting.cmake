@@ -1,0 +1,42 @@
+# GoogleTest from Debian's source package, built with our own toolchain so that
+# the cross build needs nothing prebuilt.
+set(ZU_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(${ZU_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(ZU_TEST_ENVIRONMENT "LC_ALL=C" "TZ=UTC0")
+
+# zu_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [ENVIRONMENT <k=v...>])
+# One executable, one CTest entry. Each test gets a file-system root of its own.
+function(zu_add_gtest name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zu_warnings)
+    set(_root "${CMAKE_BINARY_DIR}/testroot/${name}")
+    file(MAKE_DIRECTORY ${_root})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT 600
+        ENVIRONMENT "${ZU_TEST_ENVIRONMENT};ZU_RT_ROOT=${_root};ZU_TEST_TMP=${_root};${T_ENVIRONMENT}")
+endfunction()
+
+# Every tests/<path>/<x>_test.cpp becomes the test executable <path>_<x>_test,
+# linked against the product libraries. Folders with special needs add a
+# tests.cmake of their own (and list there the sources they build themselves).
+function(zu_add_globbed_tests root)
+    file(GLOB_RECURSE _tests CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*_test.cpp)
+    file(GLOB_RECURSE _custom CONFIGURE_DEPENDS ${root}/*tests.cmake)
+    set(ZU_CUSTOM_TEST_SOURCES "")
+    foreach(_c IN LISTS _custom)
+        include(${_c})
+    endforeach()
+    foreach(_t IN LISTS _tests)
+        if(${root}/${_t} IN_LIST ZU_CUSTOM_TEST_SOURCES)
+            continue()
+        endif()
+        string(REPLACE "/" "_" _name ${_t})
+        string(REPLACE ".cpp" "" _name ${_name})
+        zu_add_gtest(${_name} SOURCES ${root}/${_t} LIBS zu_product_for_tests)
+    endforeach()
+endfunction()
