@@ -28,7 +28,9 @@ void* DLLAlloced::reallocate(void* p, std::size_t size) {
     return q;
 }
 
-void* DLLAlloced::rawRealloc(void* p, std::size_t size) noexcept { return std::realloc(p, size); }
+void* DLLAlloced::rawRealloc(void* p, std::size_t size) noexcept {
+    return std::realloc(p, size);
+}
 
 } // namespace vor
 } // namespace zu

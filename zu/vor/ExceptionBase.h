@@ -10,7 +10,9 @@ namespace vor {
 namespace exception {
 
 // HRESULT-style codes are written as unsigned hexadecimal and held as signed 32-bit values.
-constexpr std::int32_t ErrorCode(std::uint32_t code) noexcept { return static_cast<std::int32_t>(code); }
+constexpr std::int32_t ErrorCode(std::uint32_t code) noexcept {
+    return static_cast<std::int32_t>(code);
+}
 
 constexpr std::int32_t k_GeneralFailure = ErrorCode(0x80004005u);
 constexpr std::int32_t k_NotImplemented = ErrorCode(0x80004001u);
@@ -18,7 +20,8 @@ constexpr std::int32_t k_NotImplemented = ErrorCode(0x80004001u);
 class Exception : public std::exception {
 public:
     // file is a literal of static lifetime (never copied or freed); null and 0 when not given.
-    explicit Exception(const char* file = nullptr, std::uint32_t line = 0) noexcept : line(line), file(file) {}
+    explicit Exception(const char* file = nullptr, std::uint32_t line = 0) noexcept
+        : line(line), file(file) {}
     ~Exception() override = default;
     const char* what() const noexcept override { return "unspecified exception"; }
     virtual std::int32_t getErrorCode() const noexcept { return -1; }
@@ -28,12 +31,12 @@ public:
 };
 
 // A member that overrides only its text and code.
-#define ZU_PLAIN_EXCEPTION(Name, Base, Text, Code)                                                         \
-    class Name : public Base {                                                                             \
-    public:                                                                                                \
-        explicit Name(const char* file = nullptr, std::uint32_t line = 0) noexcept : Base(file, line) {}   \
-        const char* what() const noexcept override { return Text; }                                        \
-        std::int32_t getErrorCode() const noexcept override { return Code; }                               \
+#define ZU_PLAIN_EXCEPTION(Name, Base, Text, Code)                                                           \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        explicit Name(const char* file = nullptr, std::uint32_t line = 0) noexcept : Base(file, line) {}     \
+        const char* what() const noexcept override { return Text; }                                          \
+        std::int32_t getErrorCode() const noexcept override { return Code; }                                 \
     }
 
 ZU_PLAIN_EXCEPTION(OutOfRange, Exception, "Out of range", ErrorCode(0x8ABC7007u));

@@ -40,7 +40,8 @@ TEST(SafeInteger, BoundariesReportTheLineOfTheirCheck) {
         {"2^30-1 elements of 4 bytes",
          [] { EXPECT_EQ(0xFFFFFFFCu, (SafeInteger((1u << 30) - 1) * SafeInteger(4u)).value()); }, 0},
         {"2^31 two-byte units", [] { (SafeInteger(1u << 31) * 2u).value(); }, 194},
-        {"0x7FFFFFFF two-byte units", [] { EXPECT_EQ(0xFFFFFFFEu, (SafeInteger(0x7FFFFFFFu) * 2u).value()); }, 0},
+        {"0x7FFFFFFF two-byte units", [] { EXPECT_EQ(0xFFFFFFFEu, (SafeInteger(0x7FFFFFFFu) * 2u).value()); },
+         0},
         // Vector growth: doubled unchecked, then one more, checked.
         {"capacity 2^31 grows by one",
          [] { EXPECT_EQ((1u << 31) + 1, (SafeInteger(1u << 31) * 2u + SafeInteger(1u)).value()); }, 0},

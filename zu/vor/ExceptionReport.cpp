@@ -1,0 +1,74 @@
+#include "zu/vor/ExceptionReport.h"
+
+#include "zu/vor/ExceptionBase.h"
+
+#include <cstdio>
+#include <new>
+
+namespace zu {
+namespace vor {
+
+namespace {
+
+const char* OrUnknown(const char* text) {
+    return text != nullptr ? text : "???";
+}
+
+// Stands in for the release-assertion output until the event logger exists.
+void OutputReleaseAssertion(const char* expression, const char* message, const char* file,
+                            std::uint32_t line) {
+    (void)expression;
+    std::fprintf(stderr, "%s(%d): Release Assertion failed: %s\a\n", OrUnknown(file), static_cast<int>(line),
+                 OrUnknown(message));
+}
+
+} // namespace
+
+std::int32_t GetExceptionErrorCode(const std::exception* e) noexcept {
+    if (e == nullptr) {
+        return exception::k_GeneralFailure;
+    }
+    if (const auto* member = dynamic_cast<const exception::Exception*>(e)) {
+        return member->getErrorCode();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(e) != nullptr) {
+        return 2;
+    }
+    return exception::k_GeneralFailure;
+}
+
+char* FormatUnexpectedException(const std::exception* e, char* buffer, std::size_t size) noexcept {
+    if (size == 0) {
+        return buffer;
+    }
+    buffer[0] = '\0';
+    if (e == nullptr) {
+        return buffer;
+    }
+    // snprintf cuts a long description or path at the end of the buffer.
+    if (const auto* member = dynamic_cast<const exception::Exception*>(e)) {
+        std::snprintf(buffer, size,
+                      "\n        Unexpected zu::vor::exception caught \n"
+                      "        Thrown From File: %s\n"
+                      "        Thrown From Line:%lu\n\n"
+                      "        Description: %s\n",
+                      OrUnknown(member->file), static_cast<unsigned long>(member->line),
+                      OrUnknown(member->what()));
+    } else {
+        std::snprintf(buffer, size,
+                      "\n        Unexpected std::exception caught \n"
+                      "        Description: %s\n",
+                      OrUnknown(e->what()));
+    }
+    return buffer;
+}
+
+std::int32_t ReportUnexpectedException(const std::exception* e, const char* file,
+                                       std::uint32_t line) noexcept {
+    char text[1024];
+    OutputReleaseAssertion("false", FormatUnexpectedException(e, text, sizeof text), file, line);
+    return GetExceptionErrorCode(e);
+}
+
+} // namespace vor
+} // namespace zu
