@@ -203,9 +203,9 @@ tFixedPoint128<64u, true>& tFixedPoint128<64u, true>::operator/=(const tFixedPoi
         *this = Store(IsNeg(Load(*this)) ? k_Min : k_Max);
         return *this;
     }
-    // Restoring binary long division of the 192-bit dividend A x 2^64 by B. The remainder stays below B,
-    // so after each shift it needs at most 129 bits: the bit shifted out of the top is kept in 'carry'.
-    // Quotient bits above 127 are lost, which gives the quotient modulo 2^128.
+    // Restoring binary long division of the 192-bit dividend A x 2^64 by B, from A's top bit down. The
+    // remainder stays below B <= 2^127, so shifted it still fits in 128 bits. Quotient bits above 127 are
+    // lost, which gives the quotient modulo 2^128.
     int top = 127;
     while (((top >= 64 ? a.hi >> (top - 64) : a.lo >> top) & 1u) == 0) {
         --top;
@@ -213,7 +213,6 @@ tFixedPoint128<64u, true>& tFixedPoint128<64u, true>::operator/=(const tFixedPoi
     U128 remainder{0, 0};
     U128 quotient{0, 0};
     for (int bit = top + 64; bit >= 0; --bit) {
-        const bool carry = IsNeg(remainder);
         std::uint64_t next = 0;
         if (bit >= 64) {
             const int k = bit - 64;
@@ -222,7 +221,7 @@ tFixedPoint128<64u, true>& tFixedPoint128<64u, true>::operator/=(const tFixedPoi
         remainder = ShiftLeft(remainder, 1);
         remainder.lo |= next;
         quotient = ShiftLeft(quotient, 1);
-        if (carry || !LessUnsigned(remainder, b)) {
+        if (!LessUnsigned(remainder, b)) {
             remainder = Sub(remainder, b);
             quotient.lo |= 1u;
         }

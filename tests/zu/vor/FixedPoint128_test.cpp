@@ -131,6 +131,8 @@ TEST(FixedPoint128, ToDoubleSumsTheWordsLeastSignificantFirst) {
         // 2^53 + 1 + 2^-64: the low terms vanish before the tie at 2^53 + 1 is rounded to even, so the
         // result is 2^53, not the nearest double 2^53 + 2.
         {"partial sums round", {0x00200000, 1, 0, 1}, 0x1p53},
+        // 2^53 + 1 + 2^-32 + 2^-64: the low terms, summed first, lift the tie above half: 2^53 + 2.
+        {"low terms first", {0x00200000, 1, 1, 1}, 0x1.0000000000001p53},
         {"negative partial sums", {0xFFDFFFFF, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF}, -0x1p53},
     };
     for (const Case& c : cases) {
