@@ -55,8 +55,9 @@ public:
     // The integer part (rounded toward minus infinity) modulo 2^32.
     std::int32_t toInt32() const noexcept;
 
-    // The nearest double by a fixed order of partial sums, computed in double; explicit so that comparisons
-    // with numbers are never silently made in floating point.
+    // The value in double: the four words' terms summed least significant first, each partial sum rounded
+    // to double (so not always the nearest double). Explicit, so that a comparison with a number is never
+    // made in floating point, nor ambiguous.
     explicit operator long double() const noexcept { return toDouble(); }
     double toDouble() const noexcept;
 
