@@ -250,7 +250,12 @@ TYPED_TEST(StringBaseTest, AppendForms) {
         EXPECT_EQ(c.expected, Show(s)) << c.pos << "," << c.n;
     }
     S s = Make<S>("ab");
-    EXPECT_THROW(s.append(other, 7), OutOfRange);
+    try {
+        s.append(other, 8, 1);
+        ADD_FAILURE() << "no throw";
+    } catch (const OutOfRange& e) {
+        EXPECT_STREQ("zu/vor/StringBase", e.file);
+    }
     EXPECT_EQ("ab", Show(s));
 
     const Unit* nullText = nullptr;
@@ -329,7 +334,14 @@ TYPED_TEST(StringBaseTest, Substrings) {
         EXPECT_EQ(part.size(), part.capacity());
     }
     // A position past the end is refused instead of read.
-    EXPECT_THROW(s.substr(7), OutOfRange);
+    for (std::uint32_t pos : {7u, 8u, 100u}) {
+        try {
+            s.substr(pos, 1);
+            ADD_FAILURE() << pos;
+        } catch (const OutOfRange& e) {
+            EXPECT_STREQ("zu/vor/StringBase", e.file) << pos;
+        }
+    }
     EXPECT_THROW(S().substr(1, 0), OutOfRange);
     // pos + n is a checked sum.
     try {

@@ -340,6 +340,23 @@ TEST_F(SystemCodePage, AnAnswerBeyondTheRoomIsAFailure) {
     EXPECT_EQ(w + 2, e);
 }
 
+// A length answer that promises more than the conversion then writes.
+std::int32_t Generous(std::uint32_t codePage, std::uint32_t flags, const char* source, std::int32_t byteCount,
+                      WChar* target, std::int32_t unitCapacity, std::int32_t terminator) {
+    if (target == nullptr) {
+        return byteCount + 2;
+    }
+    return FakeMultiByteToWideChar(codePage, flags, source, byteCount, target, unitCapacity, terminator);
+}
+
+TEST_F(SystemCodePage, AStringEndsBehindWhatTheConversionWrote) {
+    osdep::s_MultiByteToWideChar = Generous;
+    WideString wide("ab\xC3\xA9");
+    EXPECT_EQ(u"ab\u00E9", std::u16string(wide.c_str(), wide.size()));
+    EXPECT_EQ(0, wide.c_str()[3]);
+    EXPECT_EQ(3u, wide.capacity());
+}
+
 TEST_F(SystemCodePage, StringsConvertThroughIt) {
     const WChar units[] = {u'a', 0xE9, 0x100, 0};
     NarrowString narrow{WideString(units)};
