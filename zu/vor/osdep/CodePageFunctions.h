@@ -1,0 +1,33 @@
+// The system's code-page functions, when the controller offers them. The symbol loader sets
+// both pointers once at module load; while they are null the built-in conversion serves.
+// They are constant-initialised, so reading them during static initialisation is safe.
+#pragma once
+
+#include "zu/vor/WChar.h"
+
+#include <cstdint>
+
+namespace zu {
+namespace vor {
+namespace osdep {
+
+// Both return the number of units (bytes) written, or needed when called with a null target
+// and a capacity of 0; 0 means failure. The conversions pass code page 0 and flags 0.
+// sourceTerminator: -1 (the source is a counted range, not a terminated text).
+using MultiByteToWideCharFunction = std::int32_t (*)(std::uint32_t codePage, std::uint32_t flags,
+                                                     const char* source, std::int32_t byteCount,
+                                                     WChar* target, std::int32_t unitCapacity,
+                                                     std::int32_t sourceTerminator);
+// replacement: the text written for a unit the code page cannot show, null for the function's
+// own choice; replaced: set when a replacement was written, null when not wanted.
+using WideCharToMultiByteFunction = std::int32_t (*)(std::uint32_t codePage, std::uint32_t flags,
+                                                     const WChar* source, std::int32_t unitCount,
+                                                     char* target, std::int32_t byteCapacity,
+                                                     const char* replacement, std::int32_t* replaced);
+
+inline MultiByteToWideCharFunction s_MultiByteToWideChar = nullptr;
+inline WideCharToMultiByteFunction s_WideCharToMultiByte = nullptr;
+
+} // namespace osdep
+} // namespace vor
+} // namespace zu
