@@ -1,7 +1,7 @@
 #include "zuTimeService.h"
 #include "zuTimeServiceTest.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -9,26 +9,36 @@ namespace {
 constexpr std::uint32_t k_Frequency = 25000000;
 constexpr std::uint64_t k_NanosecondsPerCount = 1000000000u / k_Frequency;
 
-std::atomic<bool> counterPinned{false};
-std::atomic<std::uint64_t> pinnedCounter{0};
-std::atomic<bool> wallPinned{false};
-std::atomic<std::int64_t> pinnedWallSeconds{0};
-std::atomic<std::int32_t> pinnedWallNanoseconds{0};
-std::atomic<std::uint32_t> resynchCount{0};
-std::atomic<std::int64_t> resynchChange{0};
+// The controller has no lock-free 64-bit atomics, and neither has the 32-bit build: one
+// small lock guards the controls (they change only in tests).
+std::mutex controlLock;
+bool counterPinned = false;
+std::uint64_t pinnedCounter = 0;
+bool wallPinned = false;
+std::int64_t pinnedWallSeconds = 0;
+std::int32_t pinnedWallNanoseconds = 0;
+std::uint32_t resynchCount = 0;
+std::int64_t resynchChange = 0;
+
+std::uint64_t monotonicCounts() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t ns = std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
+    return ns / k_NanosecondsPerCount;
+}
 
 } // namespace
 
 extern "C" {
 
 std::uint64_t zuTimestamp64(void) {
-    if (counterPinned.load()) {
-        return pinnedCounter.load();
+    {
+        std::lock_guard<std::mutex> guard(controlLock);
+        if (counterPinned) {
+            return pinnedCounter;
+        }
     }
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ns = std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
-    return ns / k_NanosecondsPerCount;
+    return monotonicCounts();
 }
 
 std::uint32_t zuTimestampFreq(void) {
@@ -36,18 +46,23 @@ std::uint32_t zuTimestampFreq(void) {
 }
 
 std::uint32_t GetResynchFromTimeService(void) {
-    return resynchCount.load();
+    std::lock_guard<std::mutex> guard(controlLock);
+    return resynchCount;
 }
 
 std::int64_t GetResynchChange(void) {
-    return resynchChange.load();
+    std::lock_guard<std::mutex> guard(controlLock);
+    return resynchChange;
 }
 
 int zuClockGetTime(clockid_t clockId, struct timespec* ts) {
-    if (clockId == CLOCK_REALTIME && wallPinned.load() && ts != nullptr) {
-        ts->tv_sec = static_cast<time_t>(pinnedWallSeconds.load());
-        ts->tv_nsec = pinnedWallNanoseconds.load();
-        return 0;
+    if (clockId == CLOCK_REALTIME && ts != nullptr) {
+        std::lock_guard<std::mutex> guard(controlLock);
+        if (wallPinned) {
+            ts->tv_sec = static_cast<time_t>(pinnedWallSeconds);
+            ts->tv_nsec = pinnedWallNanoseconds;
+            return 0;
+        }
     }
     return clock_gettime(clockId, ts);
 }
@@ -56,41 +71,49 @@ int zuClockGetTime(clockid_t clockId, struct timespec* ts) {
 namespace zuTimeServiceTest {
 
 void setCounter(std::uint64_t counts) {
-    pinnedCounter.store(counts);
-    counterPinned.store(true);
+    std::lock_guard<std::mutex> guard(controlLock);
+    pinnedCounter = counts;
+    counterPinned = true;
 }
 
 void advanceCounter(std::uint64_t counts) {
-    if (!counterPinned.load()) {
-        setCounter(zuTimestamp64());
+    std::lock_guard<std::mutex> guard(controlLock);
+    if (!counterPinned) {
+        pinnedCounter = monotonicCounts();
+        counterPinned = true;
     }
-    pinnedCounter.fetch_add(counts);
+    pinnedCounter += counts;
 }
 
 void releaseCounter() {
-    counterPinned.store(false);
+    std::lock_guard<std::mutex> guard(controlLock);
+    counterPinned = false;
 }
 
 void setWallClock(std::int64_t seconds, std::int32_t nanoseconds) {
-    pinnedWallSeconds.store(seconds);
-    pinnedWallNanoseconds.store(nanoseconds);
-    wallPinned.store(true);
+    std::lock_guard<std::mutex> guard(controlLock);
+    pinnedWallSeconds = seconds;
+    pinnedWallNanoseconds = nanoseconds;
+    wallPinned = true;
 }
 
 void releaseWallClock() {
-    wallPinned.store(false);
+    std::lock_guard<std::mutex> guard(controlLock);
+    wallPinned = false;
 }
 
 void resynchronise(std::int64_t change100ns) {
-    resynchChange.store(change100ns);
-    resynchCount.fetch_add(1);
+    std::lock_guard<std::mutex> guard(controlLock);
+    resynchChange = change100ns;
+    ++resynchCount;
 }
 
 void reset() {
-    releaseCounter();
-    releaseWallClock();
-    resynchCount.store(0);
-    resynchChange.store(0);
+    std::lock_guard<std::mutex> guard(controlLock);
+    counterPinned = false;
+    wallPinned = false;
+    resynchCount = 0;
+    resynchChange = 0;
 }
 
 } // namespace zuTimeServiceTest
