@@ -27,8 +27,7 @@ namespace {
 
 constexpr unsigned int k_waitForever = 0xFFFFFFFFu;
 
-// Some kernels answer a time-out of a timed take with OK and the time-out in errno: both
-// count as failure.
+// A time-out counts as failure also when the take answers OK but leaves the time-out in errno.
 bool TimedSemTake(SEM_ID semaphore, unsigned int ticks) noexcept {
     errnoSet(0);
     if (semTake(semaphore, static_cast<_Vx_ticks_t>(ticks)) == ERROR) {
