@@ -281,13 +281,20 @@ TEST(Tasks, TaskLockIsRecursiveAndExcludesOtherHolders) {
     EXPECT_EQ(long(kTasks) * kRounds, counter);
 }
 
-TEST(Tasks, ATaskEndingUnderTheTaskLockReleasesIt) {
+TEST(Tasks, AThreadEndingUnderTheTaskLockReleasesIt) {
     const TASK_ID id = spawn("tEndsLocked", [] {
         taskLock();
         taskLock();
     });
     ASSERT_NE(TASK_ID_ERROR, id);
     ASSERT_TRUE(ended(id));
+    EXPECT_TRUE(vxsupport::taskLockIsFree());
+
+    std::thread t([] {
+        taskLock();
+        taskLock();
+    });
+    t.join();
     EXPECT_TRUE(vxsupport::taskLockIsFree());
 }
 
