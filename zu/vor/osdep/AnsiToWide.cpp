@@ -30,7 +30,7 @@ std::uint32_t AnsiToWide(const char* begin, const char* end, const char* locale,
         outEnd = out;
         return 0;
     }
-    if (MultiByteToWideCharFunction convert = s_MultiByteToWideChar) {
+    if (MultiByteToWideCharFunction convert = SystemMultiByteToWideChar()) {
         std::int32_t capacity = SystemCapacity(out, outEnd);
         std::int32_t written =
             convert(codePage, 0, begin, NumericCast<std::int32_t>(end - begin), out, capacity, -1);
@@ -66,7 +66,7 @@ std::uint32_t AnsiToWideLength(const char* begin, const char* end, const char* /
     if (begin == end) {
         return 0;
     }
-    if (MultiByteToWideCharFunction convert = s_MultiByteToWideChar) {
+    if (MultiByteToWideCharFunction convert = SystemMultiByteToWideChar()) {
         std::int32_t needed =
             convert(codePage, 0, begin, NumericCast<std::int32_t>(end - begin), nullptr, 0, -1);
         if (needed <= 0) {

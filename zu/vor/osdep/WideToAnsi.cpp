@@ -30,7 +30,7 @@ std::uint32_t WideToAnsi(const WChar* begin, const WChar* end, const char* local
         outEnd = out;
         return 0;
     }
-    if (WideCharToMultiByteFunction convert = s_WideCharToMultiByte) {
+    if (WideCharToMultiByteFunction convert = SystemWideCharToMultiByte()) {
         std::int32_t capacity = SystemCapacity(out, outEnd);
         std::int32_t written = convert(codePage, 0, begin, NumericCast<std::int32_t>(end - begin), out,
                                        capacity, nullptr, nullptr);
@@ -65,7 +65,7 @@ std::uint32_t WideToAnsiLength(const WChar* begin, const WChar* end, const char*
     if (begin == end) {
         return 0;
     }
-    if (WideCharToMultiByteFunction convert = s_WideCharToMultiByte) {
+    if (WideCharToMultiByteFunction convert = SystemWideCharToMultiByte()) {
         std::int32_t needed =
             convert(codePage, 0, begin, NumericCast<std::int32_t>(end - begin), nullptr, 0, nullptr, nullptr);
         if (needed <= 0) {
