@@ -21,6 +21,20 @@ function(zu_add_gtest name)
         ENVIRONMENT "${ZU_TEST_ENVIRONMENT};ZU_RT_ROOT=${_root};ZU_TEST_TMP=${_root};${T_ENVIRONMENT}")
 endfunction()
 
+# zu_add_test_module(<name> TEST <test> SOURCES <files...> [LIBS <targets...>])
+# A loadable module <name>.out for one test, built before it into the system directory of that
+# test's controller file system (<its root>/c/zu-rt/system). Names a module needs from the
+# test itself resolve when it is loaded (the test then sets ENABLE_EXPORTS).
+function(zu_add_test_module name)
+    cmake_parse_arguments(M "" "TEST" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${M_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".out"
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testroot/${M_TEST}/c/zu-rt/system")
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE zu_warnings ${M_LIBS})
+    add_dependencies(${M_TEST} ${name})
+endfunction()
+
 # Every tests/<path>/<x>_test.cpp becomes the test executable <path>_<x>_test,
 # linked against the product libraries. Folders with special needs add a
 # tests.cmake of their own (and list there the sources they build themselves).

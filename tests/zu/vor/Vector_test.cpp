@@ -4,6 +4,8 @@
 #include "zu/vor/Serialize.h"
 #include "zu/vor/StringBase.h"
 
+#include "support/HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -431,38 +433,9 @@ public:
     std::uint32_t denied = 0;
 };
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned>(b));
-        text += buf;
-    }
-    if (!text.empty()) {
-        text.pop_back();
-    }
-    return text;
-}
-
-Bytes FromHex(const char* hex) {
-    Bytes bytes;
-    unsigned value = 0;
-    int digits = 0;
-    for (const char* p = hex; *p != '\0'; ++p) {
-        if (*p == ' ') {
-            continue;
-        }
-        value = value * 16 + static_cast<unsigned>(*p <= '9' ? *p - '0' : *p - 'A' + 10);
-        if (++digits == 2) {
-            bytes.push_back(static_cast<std::uint8_t>(value));
-            value = 0;
-            digits = 0;
-        }
-    }
-    return bytes;
-}
+using testsupport::Bytes;
+using testsupport::FromHex;
+using testsupport::Hex;
 
 Vector<Entry> Entries() {
     Vector<Entry> v;

@@ -1,11 +1,16 @@
-// The system's code-page functions, when the controller offers them. The symbol loader sets
-// both pointers once at module load; while they are null the built-in conversion serves.
-// They are constant-initialised, so reading them during static initialisation is safe.
+// The system's code-page functions, when the controller offers them. The symbol loader
+// (RTSymbolLoader.h) sets both pointers once, from the system symbol table; while they are null
+// the built-in conversion serves. They are constant-initialised, so reading them during static
+// initialisation is safe.
 #pragma once
 
 #include "zu/vor/WChar.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace zu {
 namespace vor {
@@ -27,6 +32,25 @@ using WideCharToMultiByteFunction = std::int32_t (*)(std::uint32_t codePage, std
 
 inline MultiByteToWideCharFunction s_MultiByteToWideChar = nullptr;
 inline WideCharToMultiByteFunction s_WideCharToMultiByte = nullptr;
+
+// The pointers above once the symbol loader has set them: the conversions read them through
+// these, so that one made by another file's static initialiser, before the loader's own turn,
+// already finds the system functions.
+MultiByteToWideCharFunction SystemMultiByteToWideChar() noexcept;
+WideCharToMultiByteFunction SystemWideCharToMultiByte() noexcept;
+
+// The built-in conversion only knows the byte-per-unit mapping of these names.
+inline bool IsBuiltInLocale(const char* locale) {
+    return locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "US-ASCII") == 0;
+}
+
+// The system functions take signed 32-bit capacities; telling them of less room than there
+// is is harmless.
+template <typename Unit>
+std::int32_t SystemCapacity(const Unit* out, const Unit* outEnd) {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(std::size_t(outEnd - out), std::numeric_limits<std::int32_t>::max()));
+}
 
 } // namespace osdep
 } // namespace vor

@@ -1,0 +1,4 @@
+// A second loadable module.
+extern "C" int zuTestBetaValue() {
+    return 29;
+}
