@@ -8,6 +8,7 @@
 #include "sysSymTbl.h"
 
 #include "codePageLib.h"
+#include "enetLib.h"
 #include "objLib.h"
 #include "vxLoadLibrary.h"
 #include "vxSymbolsTest.h"
@@ -89,6 +90,9 @@ bool FindPlatformName(const char* name, void** value) {
         {"VxFreeLibrary", Address(&VxFreeLibrary)},
         {"MultiByteToWideChar", Address(&MultiByteToWideChar)},
         {"WideCharToMultiByte", Address(&WideCharToMultiByte)},
+        {"enetGetNetworkDeviceCount", Address(&enetGetNetworkDeviceCount)},
+        {"enetGetMACAddressByIndex", Address(&enetGetMACAddressByIndex)},
+        {"enetGetIPAddressByIndex", Address(&enetGetIPAddressByIndex)},
     };
     for (const Name& n : names) {
         if (std::strcmp(n.name, name) == 0) {

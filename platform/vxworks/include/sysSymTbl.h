@@ -1,7 +1,9 @@
 /* The system symbol table.
    It holds, in the order they are searched: the names entered with symAdd, the names the
    platform provides (the module loader "VxLoadLibraryFromPath" and "VxFreeLibrary", the
-   code-page functions "MultiByteToWideChar" and "WideCharToMultiByte"), and every global name
+   code-page functions "MultiByteToWideChar" and "WideCharToMultiByte", the network adapter
+   functions "enetGetNetworkDeviceCount", "enetGetMACAddressByIndex" and
+   "enetGetIPAddressByIndex"), and every global name
    of the modules loaded into the process. It is complete before any static initialiser runs:
    the first lookup builds what it needs. */
 #ifndef ZU_VX_SYSSYMTBL_H

@@ -1,4 +1,5 @@
 #include "codePageLib.h"
+#include "enetLib.h"
 #include "objLib.h"
 #include "symLib.h"
 #include "sysSymTbl.h"
@@ -56,6 +57,9 @@ TEST(SymbolTable, ThePlatformNamesAreThereBeforeAnyStaticInitialiser) {
         {"VxFreeLibrary", reinterpret_cast<void*>(&VxFreeLibrary)},
         {"MultiByteToWideChar", reinterpret_cast<void*>(&MultiByteToWideChar)},
         {"WideCharToMultiByte", reinterpret_cast<void*>(&WideCharToMultiByte)},
+        {"enetGetNetworkDeviceCount", reinterpret_cast<void*>(&enetGetNetworkDeviceCount)},
+        {"enetGetMACAddressByIndex", reinterpret_cast<void*>(&enetGetMACAddressByIndex)},
+        {"enetGetIPAddressByIndex", reinterpret_cast<void*>(&enetGetIPAddressByIndex)},
     };
     for (const auto& n : names) {
         void* value = nullptr;
@@ -70,7 +74,7 @@ TEST(SymbolTable, AMissingNameLeavesTheOutputsAlone) {
     void* value = &value;
     SYM_TYPE type = 0x5A;
     errno = 0;
-    EXPECT_EQ(ERROR, symFindByName(sysSymTbl, "enetGetNetworkDeviceCount", &value, &type));
+    EXPECT_EQ(ERROR, symFindByName(sysSymTbl, "zuNoSuchName", &value, &type));
     EXPECT_EQ(S_symLib_SYMBOL_NOT_FOUND, errno);
     EXPECT_EQ(&value, value);
     EXPECT_EQ(0x5A, type);

@@ -7,6 +7,7 @@
 #include "zu/vor/osdep/WideToAnsi.h"
 
 #include "codePageLib.h"
+#include "enetLib.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,9 @@ TEST(RTSymbolLoader, FindsWhatTheSystemOffers) {
     EXPECT_EQ(&loader, &RTSymbolLoader::instance());
     EXPECT_EQ(&MultiByteToWideChar, loader.multiByteToWideChar());
     EXPECT_EQ(&WideCharToMultiByte, loader.wideCharToMultiByte());
-    // The network adapter functions are not offered on this system.
-    EXPECT_EQ(nullptr, loader.enetGetNetworkDeviceCount());
-    EXPECT_EQ(nullptr, loader.enetGetIPAddressByIndex());
-    EXPECT_EQ(nullptr, loader.enetGetMACAddressByIndex());
+    EXPECT_EQ(&enetGetNetworkDeviceCount, loader.enetGetNetworkDeviceCount());
+    EXPECT_EQ(&enetGetIPAddressByIndex, loader.enetGetIPAddressByIndex());
+    EXPECT_EQ(&enetGetMACAddressByIndex, loader.enetGetMACAddressByIndex());
     // The conversions use what the loader found.
     EXPECT_EQ(loader.multiByteToWideChar(), osdep::s_MultiByteToWideChar);
     EXPECT_EQ(loader.wideCharToMultiByte(), osdep::s_WideCharToMultiByte);
