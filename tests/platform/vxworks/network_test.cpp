@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -100,7 +101,22 @@ TEST_F(Network, ReverseNamesFromTheFixedTable) {
     EXPECT_EQ(S_hostLib_UNKNOWN_HOST, errno);
 }
 
+// True when the host's own file names 127.0.0.1, so its reverse lookup asks no name server.
+bool HostsFileNamesLoopback() {
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        if (line.compare(0, 10, "127.0.0.1 ") == 0 || line.compare(0, 10, "127.0.0.1\t") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(Network, ReverseNameOfLoopbackFromTheHost) {
+    if (!HostsFileNamesLoopback()) {
+        GTEST_SKIP() << "the host's reverse lookup of 127.0.0.1 would ask a name server";
+    }
     char name[MAXHOSTNAMELEN + 1] = {};
     ASSERT_EQ(OK, hostGetByAddr(static_cast<int>(htonl(0x7F000001)), name));
     EXPECT_NE('\0', name[0]);

@@ -10,9 +10,10 @@
 #include "zu/vor/osdep/SocketInit.h"
 #include "zu/vor/osdep/SystemClock.h"
 
+#include "hostLib.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -104,23 +105,21 @@ bool ReadMac(const WideString& text, std::uint8_t mac[6]) noexcept {
 HostInfo* HostInfo::hostInfo_ = nullptr;
 CriticalSection HostInfo::cs_;
 
-namespace {
+// Defined after cs_, so destroyed before it.
+HostInfo::Cleanup HostInfo::cleanup_;
 
-// Defined after cs_, so destroyed before it: the singleton goes when the module is unloaded.
-struct HostInfoCleanup {
-    ~HostInfoCleanup() { HostInfoTestAccess::reset(); }
-} s_cleanup;
-
-} // namespace
-
-void HostInfoTestAccess::reset() {
+void HostInfo::destroyInstance() noexcept {
     HostInfo* old = nullptr;
     {
-        Hold hold(HostInfo::cs_);
-        old = HostInfo::hostInfo_;
-        HostInfo::hostInfo_ = nullptr;
+        Hold hold(cs_);
+        old = hostInfo_;
+        hostInfo_ = nullptr;
     }
     delete old;
+}
+
+void HostInfoTestAccess::reset() {
+    HostInfo::destroyInstance();
 }
 
 Vector<std::uint32_t> HostInfoTestAccess::addresses() {

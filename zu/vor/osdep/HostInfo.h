@@ -14,6 +14,7 @@
 #include "zu/vor/RelTime.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/Vector.h"
+#include "zu/vor/WChar.h"
 
 #include <cstdint>
 #include <deque>
@@ -45,7 +46,7 @@ class HostInfo : public Noncopyable {
 public:
     // The MAC text of entries that are no real adapter: loopback and the addresses of the own
     // name.
-    static constexpr const char16_t* k_NoMac = u"00:00:00:00:00:00";
+    static constexpr const WChar* k_NoMac = u"00:00:00:00:00:00";
     static constexpr std::uint32_t k_MaxNotLocalNames = 50;
 
     // The singleton; the flag counts only when it is created. Every caller passes true: without
@@ -68,6 +69,8 @@ private:
     friend struct HostInfoTestAccess;
 
     explicit HostInfo(bool useAdapters);
+    // Deletes the singleton (at module unload); the next instance() builds a new one.
+    static void destroyInstance() noexcept;
 
     void lookupLocalName(const WideString& name);
     void addLocalNames();
@@ -90,6 +93,11 @@ private:
 
     static HostInfo* hostInfo_;
     static CriticalSection cs_;
+    // Deletes the singleton when the module is unloaded, before cs_ goes.
+    struct Cleanup {
+        ~Cleanup() { destroyInstance(); }
+    };
+    static Cleanup cleanup_;
 };
 
 } // namespace osdep
