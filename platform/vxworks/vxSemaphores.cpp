@@ -1,0 +1,524 @@
+// Binary and mutex semaphores of the kernel stand-in.
+//
+// Ids are handles into a table of slots that is never freed: a handle holds the slot's index
+// and the generation of the semaphore in it, so a deleted id is refused at once and never
+// touches freed memory. Freed slots are reused first in, first out, to keep a stale handle
+// from meeting its own generation again soon (on 32-bit hosts the generation has 12 bits).
+//
+// Waiters queue in order of arrival (both queueing options behave as FIFO on the host); each
+// waits on a condition variable of its own, so a give hands the semaphore to exactly one
+// waiter and a flush releases exactly the waiters queued at that moment.
+//
+// No lost wake-up, with the uncontended paths off the kernel mutex
+// ----------------------------------------------------------------
+// Binary semaphore: `full` (0 or 1) and `waiters` (the number of queued waiters, changed only
+// under the kernel mutex) are atomics; the queue is under the kernel mutex.
+//   take, fast:  CAS full 1 -> 0.
+//   take, slow:  under the kernel: ++waiters, enqueue, CAS full 1 -> 0, else wait.
+//   give:        full := 1, then read waiters; 0 means done. Otherwise, under the kernel, when a
+//                waiter is queued and CAS full 1 -> 0 succeeds, the semaphore goes to it.
+// The store of full, the increment and both reads are sequentially consistent, so they fall
+// into one order: when the giver reads 0 waiters, the taker's increment and so its CAS come
+// later and see full = 1 (or a later take consumed it). When it reads more, it waits for the
+// kernel mutex, which the taker holds from its increment until it sleeps: the giver then
+// finds it queued, or gone with the semaphore.
+//   flush:       fence, then read the kernel's owner and waiters; no owner and 0 waiters means
+//                there is nobody to release. Otherwise release the queue under the kernel.
+// The owner check covers the pattern "test a flag, then block, under the task lock": the
+// waiter holds the kernel from the test until it sleeps, but is not counted before it queues.
+// The setter stores its flag before calling semFlush, which fences before reading the owner;
+// kernelEnter stores the owner and fences before the holder reads its flag. Of two such
+// fences one comes first: either the flusher sees the owner (and takes the slow path, which
+// waits until the holder sleeps on the queue or leaves), or the holder sees the flag and does
+// not block. When the flusher reads the owner that the holder cleared to start its wait (a
+// release store, read with acquire), it also sees the holder's increment of waiters.
+// A give needs no owner check: it leaves the semaphore full for a taker still on its way.
+//
+// Mutex semaphore: `owner` is an atomic task pointer, `depth` is touched by the owner only,
+// `waiters` and the queue are under the semaphore's own mutex (never the kernel's).
+//   take, fast:  owner == self: ++depth. Else CAS owner null -> self.
+//   take, slow:  give up the task lock; under the own mutex: ++waiters, enqueue, then
+//                CAS owner null -> self, else wait; take the task lock back afterwards.
+//   give:        --depth; at 0: owner := null, then read waiters; 0 means done. Otherwise,
+//                under the own mutex, CAS owner null -> first waiter and wake it.
+// The same argument as for the binary give holds with owner in the place of full.
+#include "vxInternal.h"
+
+#include "objLib.h"
+#include "semLib.h"
+#include "vxworksTest.h"
+
+#include <cerrno>
+#include <new>
+
+namespace zuvx {
+namespace {
+
+enum class Kind : unsigned char { Binary, Mutex };
+enum class WaitState { Waiting, Granted, Flushed, Deleted };
+
+struct Waiter {
+    explicit Waiter(TaskRec* t) : task(t) {}
+    std::condition_variable cv;
+    TaskRec* task;
+    Waiter* prev = nullptr;
+    Waiter* next = nullptr;
+    WaitState state = WaitState::Waiting;
+};
+
+struct WaitQueue {
+    Waiter* head = nullptr;
+    Waiter* tail = nullptr;
+
+    void push(Waiter* w) {
+        w->prev = tail;
+        w->next = nullptr;
+        if (tail != nullptr) {
+            tail->next = w;
+        } else {
+            head = w;
+        }
+        tail = w;
+    }
+    void remove(Waiter* w) {
+        (w->prev != nullptr ? w->prev->next : head) = w->next;
+        (w->next != nullptr ? w->next->prev : tail) = w->prev;
+        w->prev = w->next = nullptr;
+    }
+    Waiter* pop() {
+        Waiter* w = head;
+        if (w != nullptr) {
+            remove(w);
+        }
+        return w;
+    }
+};
+
+struct alignas(64) Slot {
+    std::atomic<std::uintptr_t> handle{0}; // the live semaphore's handle; 0 when free
+    Kind kind = Kind::Binary;
+    int options = 0;
+    std::atomic<int> full{0}; // binary
+    std::atomic<int> waiters{0};
+    WaitQueue queue;                      // binary: under the kernel mutex; mutex: under m
+    std::atomic<TaskRec*> owner{nullptr}; // mutex
+    int depth = 0;                        // mutex, the owner's nesting
+    std::mutex m;                         // mutex
+    // Under the table mutex:
+    std::uint32_t generation = 0;
+    std::uint32_t nextFree = 0;
+};
+
+constexpr unsigned kChunkShift = 10;
+constexpr std::uint32_t kChunkSize = 1u << kChunkShift;
+constexpr std::uint32_t kMaxChunks = 1024;
+constexpr unsigned kIndexBits = sizeof(std::uintptr_t) >= 8 ? 32 : 20;
+constexpr std::uintptr_t kIndexMask = (std::uintptr_t(1) << kIndexBits) - 1;
+constexpr std::uint32_t kGenerationMask =
+    sizeof(std::uintptr_t) >= 8 ? 0xFFFFFFFFu : (1u << (32 - kIndexBits)) - 1;
+// Index + 1 must fit the index bits.
+constexpr std::uint32_t kCapacity =
+    kMaxChunks * kChunkSize - 1 < kIndexMask ? kMaxChunks * kChunkSize - 1 : std::uint32_t(kIndexMask);
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Constant-initialised: the table may be used from static initialisers.
+std::atomic<Slot*> g_chunks[kMaxChunks];
+std::mutex g_tableMutex;
+std::uint32_t g_slotsMade = 0;
+std::uint32_t g_freeHead = kNone;
+std::uint32_t g_freeTail = kNone;
+
+Slot* slotAt(std::uint32_t index) {
+    return &g_chunks[index >> kChunkShift].load(std::memory_order_acquire)[index & (kChunkSize - 1)];
+}
+
+// A fresh slot and its handle, or null when the table is full.
+Slot* allocSlot(std::uintptr_t& handle) {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::uint32_t index;
+    if (g_freeHead != kNone) {
+        index = g_freeHead;
+        g_freeHead = slotAt(index)->nextFree;
+        if (g_freeHead == kNone) {
+            g_freeTail = kNone;
+        }
+    } else {
+        if (g_slotsMade >= kCapacity) {
+            return nullptr;
+        }
+        index = g_slotsMade;
+        const std::uint32_t chunk = index >> kChunkShift;
+        if (g_chunks[chunk].load(std::memory_order_relaxed) == nullptr) {
+            Slot* made = new (std::nothrow) Slot[kChunkSize];
+            if (made == nullptr) {
+                return nullptr;
+            }
+            g_chunks[chunk].store(made, std::memory_order_release);
+        }
+        ++g_slotsMade;
+    }
+    Slot* s = slotAt(index);
+    s->generation = (s->generation + 1) & kGenerationMask;
+    handle = (std::uintptr_t(s->generation) << kIndexBits) | (std::uintptr_t(index) + 1);
+    return s;
+}
+
+void freeSlot(std::uintptr_t handle) {
+    const std::uint32_t index = static_cast<std::uint32_t>((handle & kIndexMask) - 1);
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    slotAt(index)->nextFree = kNone;
+    if (g_freeTail != kNone) {
+        slotAt(g_freeTail)->nextFree = index;
+    } else {
+        g_freeHead = index;
+    }
+    g_freeTail = index;
+}
+
+std::uintptr_t handleOf(SEM_ID id) {
+    return reinterpret_cast<std::uintptr_t>(id);
+}
+
+// The live slot of an id, or null (errno set) for 0, a deleted or a made-up id.
+Slot* lookup(SEM_ID id) {
+    const std::uintptr_t h = handleOf(id);
+    const std::uintptr_t low = h & kIndexMask;
+    if (low == 0 || low > kCapacity) {
+        errno = S_objLib_OBJ_ID_ERROR;
+        return nullptr;
+    }
+    const std::uint32_t index = static_cast<std::uint32_t>(low - 1);
+    Slot* chunk = g_chunks[index >> kChunkShift].load(std::memory_order_acquire);
+    if (chunk == nullptr) {
+        errno = S_objLib_OBJ_ID_ERROR;
+        return nullptr;
+    }
+    Slot* s = &chunk[index & (kChunkSize - 1)];
+    if (s->handle.load(std::memory_order_acquire) != h) {
+        errno = S_objLib_OBJ_ID_ERROR;
+        return nullptr;
+    }
+    return s;
+}
+
+SEM_ID publish(Slot* s, std::uintptr_t h, Kind kind, int options, int full) {
+    s->kind = kind;
+    s->options = options;
+    s->full.store(full, std::memory_order_relaxed);
+    s->waiters.store(0, std::memory_order_relaxed);
+    s->queue = WaitQueue();
+    s->owner.store(nullptr, std::memory_order_relaxed);
+    s->depth = 0;
+    s->handle.store(h, std::memory_order_release);
+    return reinterpret_cast<SEM_ID>(h);
+}
+
+void releaseAll(WaitQueue& q, WaitState state) {
+    while (Waiter* w = q.pop()) {
+        w->state = state;
+        w->cv.notify_one();
+    }
+}
+
+// ---- binary ----
+
+STATUS binaryTake(Slot* s, std::uintptr_t h, _Vx_ticks_t timeout) {
+    int one = 1;
+    if (s->full.compare_exchange_strong(one, 0, std::memory_order_acq_rel)) {
+        return OK;
+    }
+    if (timeout == NO_WAIT) {
+        errno = S_objLib_OBJ_UNAVAILABLE;
+        return ERROR;
+    }
+    const bool forever = timeout < 0;
+    const auto deadline = forever ? std::chrono::steady_clock::time_point() : deadlineAfter(timeout);
+    TaskRec* self = currentTask();
+    kernelEnter(self);
+    STATUS result = OK;
+    if (s->handle.load(std::memory_order_relaxed) != h) {
+        errno = S_objLib_OBJ_ID_ERROR;
+        result = ERROR;
+    } else {
+        Waiter w(self);
+        s->waiters.fetch_add(1, std::memory_order_seq_cst);
+        s->queue.push(&w);
+        one = 1;
+        if (s->full.compare_exchange_strong(one, 0, std::memory_order_seq_cst)) {
+            s->queue.remove(&w);
+            s->waiters.fetch_sub(1, std::memory_order_relaxed);
+        } else {
+            kernelWait(self, w.cv, forever, deadline, [&w] { return w.state != WaitState::Waiting; });
+            switch (w.state) {
+            case WaitState::Waiting: // timed out; nobody dequeued it
+                s->queue.remove(&w);
+                s->waiters.fetch_sub(1, std::memory_order_relaxed);
+                errno = S_objLib_OBJ_TIMEOUT;
+                result = ERROR;
+                break;
+            case WaitState::Deleted:
+                errno = S_objLib_OBJ_DELETED;
+                result = ERROR;
+                break;
+            case WaitState::Granted:
+            case WaitState::Flushed:
+                break;
+            }
+        }
+    }
+    kernelLeave(self);
+    return result;
+}
+
+STATUS binaryGive(Slot* s, std::uintptr_t h) {
+    s->full.store(1, std::memory_order_seq_cst);
+    if (s->waiters.load(std::memory_order_seq_cst) == 0) {
+        return OK;
+    }
+    TaskRec* self = currentTask();
+    kernelEnter(self);
+    if (s->handle.load(std::memory_order_relaxed) == h && s->queue.head != nullptr) {
+        int one = 1;
+        if (s->full.compare_exchange_strong(one, 0, std::memory_order_seq_cst)) {
+            Waiter* w = s->queue.pop();
+            s->waiters.fetch_sub(1, std::memory_order_relaxed);
+            w->state = WaitState::Granted;
+            w->cv.notify_one();
+        }
+    }
+    kernelLeave(self);
+    return OK;
+}
+
+STATUS binaryFlush(Slot* s, std::uintptr_t h) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (g_kernel.owner.load(std::memory_order_acquire) == nullptr &&
+        s->waiters.load(std::memory_order_acquire) == 0) {
+        return OK;
+    }
+    TaskRec* self = currentTask();
+    kernelEnter(self);
+    STATUS result = OK;
+    if (s->handle.load(std::memory_order_relaxed) != h) {
+        errno = S_objLib_OBJ_ID_ERROR;
+        result = ERROR;
+    } else {
+        releaseAll(s->queue, WaitState::Flushed);
+        s->waiters.store(0, std::memory_order_relaxed);
+    }
+    kernelLeave(self);
+    return result;
+}
+
+STATUS binaryDelete(Slot* s, std::uintptr_t h) {
+    TaskRec* self = currentTask();
+    kernelEnter(self);
+    if (s->handle.load(std::memory_order_relaxed) != h) {
+        kernelLeave(self);
+        errno = S_objLib_OBJ_ID_ERROR;
+        return ERROR;
+    }
+    s->handle.store(0, std::memory_order_release);
+    releaseAll(s->queue, WaitState::Deleted);
+    s->waiters.store(0, std::memory_order_relaxed);
+    kernelLeave(self);
+    // Released waiters look only at their own records, so the slot can go at once.
+    freeSlot(h);
+    return OK;
+}
+
+// ---- mutex ----
+
+STATUS mutexTake(Slot* s, std::uintptr_t h, _Vx_ticks_t timeout) {
+    TaskRec* self = currentTask();
+    if (s->owner.load(std::memory_order_relaxed) == self) {
+        ++s->depth;
+        return OK;
+    }
+    TaskRec* none = nullptr;
+    if (s->owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+        s->depth = 1;
+        return OK;
+    }
+    if (timeout == NO_WAIT) {
+        errno = S_objLib_OBJ_UNAVAILABLE;
+        return ERROR;
+    }
+    const bool forever = timeout < 0;
+    const auto deadline = forever ? std::chrono::steady_clock::time_point() : deadlineAfter(timeout);
+    const int taskLockDepth = kernelReleaseAll(self);
+    STATUS result = OK;
+    {
+        std::unique_lock<std::mutex> lock(s->m);
+        if (s->handle.load(std::memory_order_relaxed) != h) {
+            errno = S_objLib_OBJ_ID_ERROR;
+            result = ERROR;
+        } else {
+            Waiter w(self);
+            s->waiters.fetch_add(1, std::memory_order_seq_cst);
+            s->queue.push(&w);
+            for (;;) {
+                if (w.state == WaitState::Granted) { // the giver made us the owner
+                    s->depth = 1;
+                    break;
+                }
+                if (w.state == WaitState::Deleted) {
+                    errno = S_objLib_OBJ_DELETED;
+                    result = ERROR;
+                    break;
+                }
+                none = nullptr;
+                if (s->owner.compare_exchange_strong(none, self, std::memory_order_seq_cst)) {
+                    s->queue.remove(&w);
+                    s->waiters.fetch_sub(1, std::memory_order_relaxed);
+                    s->depth = 1;
+                    break;
+                }
+                if (forever) {
+                    w.cv.wait(lock);
+                } else if (w.cv.wait_until(lock, deadline) == std::cv_status::timeout &&
+                           w.state == WaitState::Waiting) {
+                    s->queue.remove(&w);
+                    s->waiters.fetch_sub(1, std::memory_order_relaxed);
+                    errno = S_objLib_OBJ_TIMEOUT;
+                    result = ERROR;
+                    break;
+                }
+            }
+        }
+    }
+    kernelReacquire(self, taskLockDepth);
+    return result;
+}
+
+STATUS mutexGive(Slot* s) {
+    TaskRec* self = currentTask();
+    if (s->owner.load(std::memory_order_relaxed) != self) {
+        errno = S_semLib_INVALID_OPERATION;
+        return ERROR;
+    }
+    if (--s->depth > 0) {
+        return OK;
+    }
+    s->owner.store(nullptr, std::memory_order_seq_cst);
+    if (s->waiters.load(std::memory_order_seq_cst) == 0) {
+        return OK;
+    }
+    std::lock_guard<std::mutex> lock(s->m);
+    Waiter* w = s->queue.head;
+    if (w != nullptr) {
+        TaskRec* none = nullptr;
+        if (s->owner.compare_exchange_strong(none, w->task, std::memory_order_seq_cst)) {
+            s->queue.pop();
+            s->waiters.fetch_sub(1, std::memory_order_relaxed);
+            w->state = WaitState::Granted;
+            w->cv.notify_one();
+        }
+    }
+    return OK;
+}
+
+STATUS mutexDelete(Slot* s, std::uintptr_t h) {
+    {
+        std::lock_guard<std::mutex> lock(s->m);
+        if (s->handle.load(std::memory_order_relaxed) != h) {
+            errno = S_objLib_OBJ_ID_ERROR;
+            return ERROR;
+        }
+        s->handle.store(0, std::memory_order_release);
+        releaseAll(s->queue, WaitState::Deleted);
+        s->waiters.store(0, std::memory_order_relaxed);
+        s->owner.store(nullptr, std::memory_order_relaxed);
+        s->depth = 0;
+    }
+    // Released waiters still take the slot's mutex once to leave; it stays valid (slots are
+    // never freed) and they read nothing else of the slot.
+    freeSlot(h);
+    return OK;
+}
+
+} // namespace
+} // namespace zuvx
+
+using namespace zuvx;
+
+extern "C" {
+
+SEM_ID semBCreate(int options, SEM_B_STATE initialState) {
+    if (injectedFailure(Injected::SemBCreate)) {
+        return nullptr;
+    }
+    if (initialState != SEM_EMPTY && initialState != SEM_FULL) {
+        errno = S_semLib_INVALID_STATE;
+        return nullptr;
+    }
+    std::uintptr_t h = 0;
+    Slot* s = allocSlot(h);
+    if (s == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return publish(s, h, Kind::Binary, options, initialState == SEM_FULL ? 1 : 0);
+}
+
+SEM_ID semMCreate(int options) {
+    if ((options & SEM_INVERSION_SAFE) != 0 && (options & SEM_Q_PRIORITY) == 0) {
+        errno = S_semLib_INVALID_OPTION;
+        return nullptr;
+    }
+    std::uintptr_t h = 0;
+    Slot* s = allocSlot(h);
+    if (s == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return publish(s, h, Kind::Mutex, options, 0);
+}
+
+STATUS semTake(SEM_ID semId, _Vx_ticks_t timeout) {
+    Slot* s = lookup(semId);
+    if (s == nullptr) {
+        return ERROR;
+    }
+    return s->kind == Kind::Binary ? binaryTake(s, handleOf(semId), timeout)
+                                   : mutexTake(s, handleOf(semId), timeout);
+}
+
+STATUS semGive(SEM_ID semId) {
+    Slot* s = lookup(semId);
+    if (s == nullptr) {
+        return ERROR;
+    }
+    return s->kind == Kind::Binary ? binaryGive(s, handleOf(semId)) : mutexGive(s);
+}
+
+STATUS semFlush(SEM_ID semId) {
+    Slot* s = lookup(semId);
+    if (s == nullptr) {
+        return ERROR;
+    }
+    if (s->kind != Kind::Binary) {
+        errno = S_semLib_INVALID_OPERATION;
+        return ERROR;
+    }
+    return binaryFlush(s, handleOf(semId));
+}
+
+STATUS semDelete(SEM_ID semId) {
+    Slot* s = lookup(semId);
+    if (s == nullptr) {
+        return ERROR;
+    }
+    return s->kind == Kind::Binary ? binaryDelete(s, handleOf(semId)) : mutexDelete(s, handleOf(semId));
+}
+
+} // extern "C"
+
+namespace vxtest {
+
+int semWaiters(SEM_ID semId) {
+    Slot* s = lookup(semId);
+    return s == nullptr ? 0 : s->waiters.load(std::memory_order_acquire);
+}
+
+} // namespace vxtest
