@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace zuvx {
 
@@ -37,6 +38,7 @@ struct Registry {
     std::condition_variable ended;
     std::map<TASK_ID, TaskRec*> live;    // running tasks, spawned or adopted
     std::map<TASK_ID, TaskRec*> spawned; // every task ever spawned
+    std::vector<TaskRec*> retired;       // adopted threads that ended (records are kept)
     TASK_ID nextId = 1;
 };
 
@@ -75,6 +77,7 @@ struct AdoptedGuard {
         std::lock_guard<std::mutex> lock(reg.m);
         rec->running = false;
         reg.live.erase(rec->id);
+        reg.retired.push_back(rec);
         t_self = nullptr;
     }
 };
