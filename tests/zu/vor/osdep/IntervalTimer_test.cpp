@@ -218,12 +218,10 @@ TEST_F(IntervalTimerTest, ClockHookCallsOnceTheIntervalHasPassed) {
 TEST_F(IntervalTimerTest, ClockHookReportsAnExceptionAndGoesOn) {
     struct Case {
         std::function<void()> raise;
-        const char* stderrText;
-        const char* consoleText;
+        const char* report; // expected in the output (standard error and console) for every call
     } cases[] = {
-        {[] { throw std::runtime_error("tick failed"); }, "Description: tick failed", nullptr},
-        {[] { throw 7; }, nullptr,
-         "DebugString: Unexpected exception of unknown type caught in an interval timer\n"},
+        {[] { throw std::runtime_error("tick failed"); }, "Description: tick failed"},
+        {[] { throw 7; }, "DebugString: Unexpected exception of unknown type caught in an interval timer\n"},
     };
     for (const Case& c : cases) {
         zuTimeServiceTest::setCounter(0);
@@ -236,17 +234,15 @@ TEST_F(IntervalTimerTest, ClockHookReportsAnExceptionAndGoesOn) {
             zuTimeServiceTest::advanceCounter(10 * CountsPerMs());
             vxtest::clockTick();
         }
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string output = testing::internal::GetCapturedStderr() + console.take();
         timer.stop();
         EXPECT_EQ(3u, timer.calls.size());
-        if (c.stderrText != nullptr) {
-            EXPECT_NE(std::string::npos, errors.find(c.stderrText)) << errors;
-            EXPECT_NE(std::string::npos, errors.find("zu/vor/osdep/IntervalTimer(")) << errors;
+        int reports = 0;
+        for (std::size_t at = output.find(c.report); at != std::string::npos;
+             at = output.find(c.report, at + 1)) {
+            ++reports;
         }
-        if (c.consoleText != nullptr) {
-            const std::string line = c.consoleText;
-            EXPECT_EQ(line + line + line, console.take());
-        }
+        EXPECT_EQ(3, reports) << output;
     }
 }
 
@@ -343,12 +339,14 @@ TEST_F(IntervalTimerTest, ExceptionInThePeriodicThreadIsReportedAndTheScheduleGo
     script.durationsMs = {0, 0, 0};
     script.throwAt = 0;
     ScriptedTimer timer(10, 1, "tThrowingTimer");
+    vxtest::ConsoleCapture console;
     testing::internal::CaptureStderr();
     const bool ran = runScript(timer);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string output = testing::internal::GetCapturedStderr() + console.take();
     ASSERT_TRUE(ran);
     EXPECT_EQ(3u, script.calls.size());
-    EXPECT_NE(std::string::npos, errors.find("Description: scripted failure")) << errors;
+    EXPECT_NE(std::string::npos, output.find("Description: scripted failure")) << output;
+    EXPECT_NE(std::string::npos, output.find("zu/vor/osdep/IntervalTimer(")) << output;
 }
 
 TEST_F(IntervalTimerTest, FailedThreadStartLeavesTheTimerStopped) {

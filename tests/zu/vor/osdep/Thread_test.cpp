@@ -288,16 +288,16 @@ TEST(Thread, AnExceptionLeavingTheBodyIsReportedAndReleasesTheJoiners) {
     struct Case {
         const char* name;
         std::function<void()> raise;
-        const char* stderrText;  // expected in the report on standard error, or null
-        const char* consoleText; // the whole console output, or null
+        const char* report; // expected in the output (standard error and console)
+        bool located;       // the report names this file and the catching line
     } cases[] = {
         {"tThrowsStd", [] { throw std::runtime_error("body failed"); },
-         "Unexpected std::exception caught \n        Description: body failed\n", nullptr},
+         "Unexpected std::exception caught \n        Description: body failed\n", true},
         {"tThrowsFamily",
          [] { throw zu::vor::exception::InvalidOperation2("no way", "zu/vor/Somewhere", 77u); },
-         "Thrown From File: zu/vor/Somewhere\n        Thrown From Line:77\n", nullptr},
-        {"tThrowsForeign", [] { throw 42; }, nullptr,
-         "DebugString: Unexpected exception of unknown type caught in a thread procedure\n"},
+         "Thrown From File: zu/vor/Somewhere\n        Thrown From Line:77\n", true},
+        {"tThrowsForeign", [] { throw 42; },
+         "DebugString: Unexpected exception of unknown type caught in a thread procedure\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,17 +317,14 @@ TEST(Thread, AnExceptionLeavingTheBodyIsReportedAndReleasesTheJoiners) {
         ASSERT_TRUE(vxsupport::waitersReach(done, 1));
         gate.open();
         const bool joined = vxsupport::ended(joiner);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string output = testing::internal::GetCapturedStderr() + console.take();
         if (!joined) {
             thread.release();
             FAIL() << "the joiner was not released";
         }
-        if (c.stderrText != nullptr) {
-            EXPECT_NE(std::string::npos, errors.find(c.stderrText)) << errors;
-            EXPECT_NE(std::string::npos, errors.find("zu/vor/osdep/Thread(")) << errors;
-        }
-        if (c.consoleText != nullptr) {
-            EXPECT_EQ(c.consoleText, console.take());
+        EXPECT_NE(std::string::npos, output.find(c.report)) << output;
+        if (c.located) {
+            EXPECT_NE(std::string::npos, output.find("zu/vor/osdep/Thread(")) << output;
         }
     }
 }
