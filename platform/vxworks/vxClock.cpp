@@ -94,7 +94,11 @@ void* usrClockConnect(FUNCPTR routine, _Vx_usr_arg_t arg) {
     Clock& c = theClock();
     std::lock_guard<std::recursive_mutex> lock(c.m);
     if (!c.started) {
-        std::thread(tickerMain).detach();
+        try {
+            std::thread(tickerMain).detach();
+        } catch (...) {
+            return nullptr; // no thread, no ticks: the routine is not connected
+        }
         c.started = true;
     }
     const std::uintptr_t handle = c.nextHandle++;

@@ -73,6 +73,10 @@ struct AdoptedGuard {
         if (rec == nullptr) {
             return;
         }
+        if (g_kernel.owner.load(std::memory_order_relaxed) == rec) {
+            g_kernel.depth = 1; // as for a spawned task that ends under the task lock
+            kernelLeave(rec);
+        }
         Registry& reg = registry();
         std::lock_guard<std::mutex> lock(reg.m);
         rec->running = false;

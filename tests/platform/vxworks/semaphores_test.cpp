@@ -129,16 +129,17 @@ TEST(Semaphores, ZeroAndDeletedIdsFailAtOnce) {
 TEST(Semaphores, TimedTakesReportTheTimeout) {
     SEM_ID binary = semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
     SEM_ID mutex = semMCreate(kMutexOptions);
+    SEM_ID held = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
     SEM_ID release = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
     // The mutex is held by another task for the whole case.
-    const TASK_ID holder = spawn("tHolder", [mutex, release] {
+    const TASK_ID holder = spawn("tHolder", [mutex, held, release] {
         semTake(mutex, WAIT_FOREVER);
-        semGive(release);
+        semGive(held);
         semTake(release, kBoundTicks);
         semGive(mutex);
     });
     ASSERT_NE(TASK_ID_ERROR, holder);
-    ASSERT_EQ(OK, semTake(release, kBoundTicks));
+    ASSERT_EQ(OK, semTake(held, kBoundTicks));
 
     struct Case {
         _Vx_ticks_t timeout;
@@ -156,7 +157,7 @@ TEST(Semaphores, TimedTakesReportTheTimeout) {
     ASSERT_TRUE(ended(holder));
     EXPECT_EQ(OK, semTake(mutex, 3));
     EXPECT_EQ(OK, semGive(mutex));
-    for (SEM_ID s : {binary, mutex, release}) {
+    for (SEM_ID s : {binary, mutex, held, release}) {
         semDelete(s);
     }
 }

@@ -117,6 +117,8 @@ TEST(Tasks, SpawnWithoutNameIsNamedAfterItsId) {
 }
 
 TEST(Tasks, SpawnFailures) {
+    vxtest::SpawnRecord before; // from an earlier repetition of this test, if any
+    const bool spawnedBefore = vxtest::spawnRecordByName("tInjected", before);
     vxtest::failNext(vxtest::Call::TaskSpawn, 2, 0x00110001);
     for (int i = 0; i < 2; ++i) {
         errno = 0;
@@ -125,7 +127,10 @@ TEST(Tasks, SpawnFailures) {
         EXPECT_EQ(0x00110001, errnoGet());
     }
     vxtest::SpawnRecord rec;
-    EXPECT_FALSE(vxtest::spawnRecordByName("tInjected", rec));
+    ASSERT_EQ(spawnedBefore, vxtest::spawnRecordByName("tInjected", rec)); // nothing spawned
+    if (spawnedBefore) {
+        EXPECT_EQ(before.id, rec.id);
+    }
 
     Seen seen;
     const TASK_ID id = spawnRecording("tInjected", 100, 0, 4096, seen);
@@ -276,13 +281,20 @@ TEST(Tasks, TaskLockIsRecursiveAndExcludesOtherHolders) {
     EXPECT_EQ(long(kTasks) * kRounds, counter);
 }
 
-TEST(Tasks, ATaskEndingUnderTheTaskLockReleasesIt) {
+TEST(Tasks, AThreadEndingUnderTheTaskLockReleasesIt) {
     const TASK_ID id = spawn("tEndsLocked", [] {
         taskLock();
         taskLock();
     });
     ASSERT_NE(TASK_ID_ERROR, id);
     ASSERT_TRUE(ended(id));
+    EXPECT_TRUE(vxsupport::taskLockIsFree());
+
+    std::thread t([] {
+        taskLock();
+        taskLock();
+    });
+    t.join();
     EXPECT_TRUE(vxsupport::taskLockIsFree());
 }
 
