@@ -1,6 +1,7 @@
 #include "zu/vor/ExceptionReport.h"
 
 #include "zu/vor/ExceptionBase.h"
+#include "zu/vor/osdep/DebugOutput.h"
 
 #include <cstdio>
 #include <new>
@@ -12,14 +13,6 @@ namespace {
 
 const char* OrUnknown(const char* text) {
     return text != nullptr ? text : "???";
-}
-
-// Stands in for the release-assertion output until the event logger exists.
-void OutputReleaseAssertion(const char* expression, const char* message, const char* file,
-                            std::uint32_t line) {
-    (void)expression;
-    std::fprintf(stderr, "%s(%d): Release Assertion failed: %s\a\n", OrUnknown(file), static_cast<int>(line),
-                 OrUnknown(message));
 }
 
 } // namespace
@@ -65,8 +58,10 @@ char* FormatUnexpectedException(const std::exception* e, char* buffer, std::size
 
 std::int32_t ReportUnexpectedException(const std::exception* e, const char* file,
                                        std::uint32_t line) noexcept {
-    char text[1024];
-    OutputReleaseAssertion("false", FormatUnexpectedException(e, text, sizeof text), file, line);
+    // The assertion copies the text for the console log, which prints it after this returns.
+    char text[osdep::k_consoleTextSize];
+    osdep::OutputReleaseAssertion("false", FormatUnexpectedException(e, text, sizeof text), file,
+                                  static_cast<int>(line));
     return GetExceptionErrorCode(e);
 }
 

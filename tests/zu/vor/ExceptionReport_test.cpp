@@ -1,9 +1,13 @@
 #include "wendo/qystatic/VarDataExceptions.h"
 #include "zu/vor/ExceptionBase.h"
 #include "zu/vor/ExceptionReport.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
+
+#include "vxworksTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -117,6 +121,46 @@ TEST(ExceptionReport, ReturnsTheCode) {
     ex::NotFound e("zu/vor/X", 3);
     EXPECT_EQ(static_cast<std::int32_t>(0x8ABC700Au),
               zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__));
+}
+
+// Fills a stack frame of its own, where the report's buffer lay.
+__attribute__((noinline)) void OverwriteStack() {
+    volatile char junk[8192];
+    for (std::size_t i = 0; i < sizeof junk; ++i) {
+        junk[i] = 'J';
+    }
+}
+
+TEST(ExceptionReport, ReachesTheConsoleLogAfterItsBufferIsGone) {
+    zu::vor::osdep::ScopedConsoleLevels levels(1, true);
+    vxtest::ConsoleCapture console;
+    vxtest::logMsgDeferred(true);
+    ex::NotFound e("zu/vor/Lookup", 31);
+    EXPECT_EQ(static_cast<std::int32_t>(0x8ABC700Au),
+              zu::vor::ReportUnexpectedException(&e, "zu/kestro/main/Catcher", 42));
+    std::runtime_error foreign("foreign failure");
+    zu::vor::ReportUnexpectedException(&foreign, "zu/kestro/main/Catcher", 43);
+    OverwriteStack();
+    EXPECT_EQ(2u, vxtest::logMsgFlush());
+    vxtest::logMsgDeferred(false);
+    EXPECT_EQ("zu/kestro/main/Catcher(42): Release Assertion failed: \n"
+              "        Unexpected zu::vor::exception caught \n"
+              "        Thrown From File: zu/vor/Lookup\n"
+              "        Thrown From Line:31\n\n"
+              "        Description: Not found\n\a\n"
+              "zu/kestro/main/Catcher(43): Release Assertion failed: \n"
+              "        Unexpected std::exception caught \n"
+              "        Description: foreign failure\n\a\n",
+              console.take());
+}
+
+TEST(ExceptionReport, SilentUnlessReleaseAssertionsAreShown) {
+    zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    vxtest::ConsoleCapture console;
+    ex::NotFound e("zu/vor/Lookup", 31);
+    EXPECT_EQ(static_cast<std::int32_t>(0x8ABC700Au),
+              zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__));
+    EXPECT_EQ("", console.take());
 }
 
 } // namespace

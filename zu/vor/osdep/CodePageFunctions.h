@@ -5,7 +5,11 @@
 
 #include "zu/vor/WChar.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace zu {
 namespace vor {
@@ -27,6 +31,19 @@ using WideCharToMultiByteFunction = std::int32_t (*)(std::uint32_t codePage, std
 
 inline MultiByteToWideCharFunction s_MultiByteToWideChar = nullptr;
 inline WideCharToMultiByteFunction s_WideCharToMultiByte = nullptr;
+
+// The built-in conversion only knows the byte-per-unit mapping of these names.
+inline bool IsBuiltInLocale(const char* locale) {
+    return locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "US-ASCII") == 0;
+}
+
+// The system functions take signed 32-bit capacities; telling them of less room than there
+// is is harmless.
+template <typename Unit>
+std::int32_t SystemCapacity(const Unit* out, const Unit* outEnd) {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(std::size_t(outEnd - out), std::numeric_limits<std::int32_t>::max()));
+}
 
 } // namespace osdep
 } // namespace vor

@@ -22,18 +22,6 @@ constexpr std::uint32_t k_NoRoomLine = 110;
 constexpr std::uint32_t k_LengthFailedLine = 185;
 constexpr std::uint32_t k_ConvertFailedLine = 212;
 
-// The built-in conversion only knows the byte-per-unit mapping of these names.
-bool IsBuiltInLocale(const char* locale) {
-    return locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "US-ASCII") == 0;
-}
-
-// The system function takes signed 32-bit capacities; telling it of less room than there is
-// is harmless.
-std::int32_t Capacity(const char* out, const char* outEnd) {
-    return static_cast<std::int32_t>(
-        std::min<std::size_t>(std::size_t(outEnd - out), std::numeric_limits<std::int32_t>::max()));
-}
-
 } // namespace
 
 std::uint32_t WideToAnsi(const WChar* begin, const WChar* end, const char* locale, std::uint32_t codePage,
@@ -43,7 +31,7 @@ std::uint32_t WideToAnsi(const WChar* begin, const WChar* end, const char* local
         return 0;
     }
     if (WideCharToMultiByteFunction convert = s_WideCharToMultiByte) {
-        std::int32_t capacity = Capacity(out, outEnd);
+        std::int32_t capacity = SystemCapacity(out, outEnd);
         std::int32_t written = convert(codePage, 0, begin, NumericCast<std::int32_t>(end - begin), out,
                                        capacity, nullptr, nullptr);
         // An answer beyond the room given is as unusable as a failure.
