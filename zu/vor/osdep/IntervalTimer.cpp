@@ -2,10 +2,10 @@
 
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionReport.h"
+#include "zu/vor/osdep/DebugOutput.h"
 #include "zu/vor/osdep/IntervalTimerTestControl.h"
 #include "zu/vor/osdep/Thread.h"
 
-#include "logLib.h"
 #include "sysLib.h"
 #include "taskLib.h"
 #include "usrClock.h"
@@ -25,12 +25,6 @@ constexpr std::uint32_t k_ThreadStackSize = 32768;
 
 std::atomic<SleepRoutine> sleepRoutine{nullptr};
 
-// Stands in for the debug output until the event logger exists. The text must outlive the
-// call: the console formats it later.
-void OutputDebugString(const char* text) {
-    logMsg("DebugString: %s\n", reinterpret_cast<_Vx_usr_arg_t>(text), 0, 0, 0, 0, 0);
-}
-
 // Calls proc; an exception must not end the clock hook or the periodic thread.
 void CallProc(IntervalTimer& timer, std::uint32_t elapsed) noexcept {
     try {
@@ -38,7 +32,7 @@ void CallProc(IntervalTimer& timer, std::uint32_t elapsed) noexcept {
     } catch (const std::exception& e) {
         ReportUnexpectedException(&e, k_File, static_cast<std::uint32_t>(__LINE__));
     } catch (...) {
-        OutputDebugString("Unexpected exception of unknown type caught in an interval timer");
+        OutputDebugStringFormatted("%s", "Unexpected exception of unknown type caught in an interval timer");
     }
 }
 

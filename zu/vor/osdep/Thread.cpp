@@ -1,9 +1,9 @@
 #include "zu/vor/osdep/Thread.h"
 
 #include "zu/vor/ExceptionReport.h"
+#include "zu/vor/osdep/DebugOutput.h"
 #include "zu/vor/osdep/OSException.h"
 
-#include "logLib.h"
 #include "taskLib.h"
 
 #include <atomic>
@@ -22,12 +22,6 @@ namespace {
 
 const char* const k_File = "zu/vor/osdep/Thread";
 constexpr std::uint32_t k_MinStackSize = 32768;
-
-// Stands in for the debug output until the event logger exists. The text must outlive the
-// call: the console formats it later.
-void OutputDebugString(const char* text) {
-    logMsg("DebugString: %s\n", reinterpret_cast<_Vx_usr_arg_t>(text), 0, 0, 0, 0, 0);
-}
 
 // Counts the names formed for unnamed threads; never reset, so no name is reused.
 std::atomic<std::uint32_t> threadCount{0};
@@ -151,7 +145,7 @@ int thread_func(_Vx_usr_arg_t thread, _Vx_usr_arg_t startSemaphore, _Vx_usr_arg_
     } catch (const std::exception& e) {
         ReportUnexpectedException(&e, k_File, static_cast<std::uint32_t>(__LINE__));
     } catch (...) {
-        OutputDebugString("Unexpected exception of unknown type caught in a thread procedure");
+        OutputDebugStringFormatted("%s", "Unexpected exception of unknown type caught in a thread procedure");
     }
     // The owner may destroy the object as soon as a joiner returns: touch nothing after the give.
     semGive(self->m_done);

@@ -2,6 +2,7 @@
 
 #include "platform/vxworks/VxTestSupport.h"
 #include "zu/vor/Exception.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
 #include "zu/vor/osdep/IntervalTimerTestControl.h"
 #include "zu/vor/osdep/OSException.h"
 
@@ -228,6 +229,7 @@ TEST_F(IntervalTimerTest, ClockHookReportsAnExceptionAndGoesOn) {
         RecordingTimer timer(10, 0);
         timer.raise = c.raise;
         timer.start();
+        const zu::vor::osdep::ScopedConsoleLevels shown(zu::vor::osdep::ShowEventsForTest(), true);
         vxtest::ConsoleCapture console;
         testing::internal::CaptureStderr();
         for (int i = 0; i < 3; ++i) {
@@ -339,6 +341,7 @@ TEST_F(IntervalTimerTest, ExceptionInThePeriodicThreadIsReportedAndTheScheduleGo
     script.durationsMs = {0, 0, 0};
     script.throwAt = 0;
     ScriptedTimer timer(10, 1, "tThrowingTimer");
+    const zu::vor::osdep::ScopedConsoleLevels shown(zu::vor::osdep::ShowEventsForTest(), true);
     vxtest::ConsoleCapture console;
     testing::internal::CaptureStderr();
     const bool ran = runScript(timer);

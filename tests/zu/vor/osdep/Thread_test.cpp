@@ -2,6 +2,7 @@
 
 #include "platform/vxworks/VxTestSupport.h"
 #include "zu/vor/Exception.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
 #include "zu/vor/osdep/OSException.h"
 
 #include "semLib.h"
@@ -301,6 +302,7 @@ TEST(Thread, AnExceptionLeavingTheBodyIsReportedAndReleasesTheJoiners) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const zu::vor::osdep::ScopedConsoleLevels shown(zu::vor::osdep::ShowEventsForTest(), true);
         vxtest::ConsoleCapture console;
         testing::internal::CaptureStderr();
         Gate gate;
