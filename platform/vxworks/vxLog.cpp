@@ -44,9 +44,9 @@ bool isDigit(char c) {
 }
 
 template <class T>
-void append(std::string& out, const std::string& spec, T value) {
+void append(std::string& out, const std::string& conversion, T value) {
     char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    const int n = std::snprintf(buf, sizeof buf, conversion.c_str(), value);
     if (n < 0) {
         return;
     }
@@ -55,7 +55,7 @@ void append(std::string& out, const std::string& spec, T value) {
         return;
     }
     std::vector<char> big(static_cast<std::size_t>(n) + 1);
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
@@ -70,26 +70,26 @@ std::string format(const char* fmt, const _Vx_usr_arg_t* args) {
             continue;
         }
         const char* start = p++;
-        std::string spec = "%";
+        std::string conversion = "%";
         while (isFlag(*p)) {
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
         }
         if (*p == '*') {
-            spec += std::to_string(static_cast<int>(word()));
+            conversion += std::to_string(static_cast<int>(word()));
             ++p;
         } else {
             while (isDigit(*p)) {
-                spec.push_back(*p++);
+                conversion.push_back(*p++);
             }
         }
         if (*p == '.') {
-            spec.push_back(*p++);
+            conversion.push_back(*p++);
             if (*p == '*') {
-                spec += std::to_string(static_cast<int>(word()));
+                conversion += std::to_string(static_cast<int>(word()));
                 ++p;
             } else {
                 while (isDigit(*p)) {
-                    spec.push_back(*p++);
+                    conversion.push_back(*p++);
                 }
             }
         }
@@ -115,7 +115,7 @@ std::string format(const char* fmt, const _Vx_usr_arg_t* args) {
                                 : size == -1 ? static_cast<short>(w)
                                 : size == 0  ? static_cast<int>(w)
                                              : static_cast<long long>(w);
-            append(out, spec + "ll" + conv, v);
+            append(out, conversion + "ll" + conv, v);
             break;
         }
         case 'u':
@@ -127,19 +127,19 @@ std::string format(const char* fmt, const _Vx_usr_arg_t* args) {
                                          : size == -1 ? static_cast<unsigned short>(w)
                                          : size == 0  ? static_cast<unsigned int>(w)
                                                       : static_cast<unsigned long long>(w);
-            append(out, spec + "ll" + conv, v);
+            append(out, conversion + "ll" + conv, v);
             break;
         }
         case 'c':
-            append(out, spec + 'c', static_cast<int>(static_cast<unsigned char>(word())));
+            append(out, conversion + 'c', static_cast<int>(static_cast<unsigned char>(word())));
             break;
         case 's': {
             const char* s = reinterpret_cast<const char*>(word());
-            append(out, spec + 's', s != nullptr ? s : "(null)");
+            append(out, conversion + 's', s != nullptr ? s : "(null)");
             break;
         }
         case 'p':
-            append(out, spec + 'p', reinterpret_cast<void*>(word()));
+            append(out, conversion + 'p', reinterpret_cast<void*>(word()));
             break;
         case 'n':
             word(); // writes nothing

@@ -74,7 +74,7 @@ TEST(SymbolTable, AMissingNameLeavesTheOutputsAlone) {
     void* value = &value;
     SYM_TYPE type = 0x5A;
     errno = 0;
-    EXPECT_EQ(ERROR, symFindByName(sysSymTbl, "zuNoSuchName", &value, &type));
+    EXPECT_EQ(ERROR, symFindByName(sysSymTbl, "zuVxTestNoSuchName", &value, &type));
     EXPECT_EQ(S_symLib_SYMBOL_NOT_FOUND, errno);
     EXPECT_EQ(&value, value);
     EXPECT_EQ(0x5A, type);
