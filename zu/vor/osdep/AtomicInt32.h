@@ -22,8 +22,9 @@ public:
     std::int32_t decrement() noexcept { return step(static_cast<std::uint32_t>(-1)); }
 
     std::int32_t get() const noexcept { return word_.load(std::memory_order_acquire); }
+    // Releases what was written before it, so a flag set after filling a value publishes it.
     void set(std::int32_t value) noexcept {
-        word_.store(value, std::memory_order_relaxed);
+        word_.store(value, std::memory_order_release);
         std::atomic_thread_fence(std::memory_order_seq_cst);
     }
     bool isGreaterThan(std::int32_t n) const noexcept { return get() > n; }

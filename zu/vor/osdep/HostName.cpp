@@ -6,7 +6,6 @@
 
 #include "ifLib.h"
 
-#include <atomic>
 #include <cerrno>
 
 namespace zu {
@@ -59,9 +58,7 @@ const WideString& GetCachedHostName() {
     try {
         if (s_initFlag.get() == 0) {
             s_HOSTNAME = GetInterfaceAddressText(false);
-            // set() stores without ordering and only then fences, so the name is released
-            // first: a reader that sees the flag (an acquiring read) sees the whole name.
-            std::atomic_thread_fence(std::memory_order_release);
+            // set() releases: a reader that sees the flag (an acquiring read) sees the whole name.
             s_initFlag.set(1);
         }
     } catch (...) {
