@@ -88,8 +88,10 @@ TEST(Serialize, LittleEndianCopiesOnlyTheBytesAsked) {
     EXPECT_EQ(1.0, d);
 }
 
-// Writes and reads one N-byte integer with exactly the room it needs, one byte less, and with a
-// cursor beyond the end; a refused call leaves buffer and cursor as they were.
+// Writes and reads one N-byte integer with exactly the room it needs, one byte less, two bytes
+// less, and with a cursor beyond the end; a refused call leaves buffer and cursor as they were.
+// The refused calls start at base + 1, so that the bytes behind the room still lie inside the
+// buffer: reading or writing them is seen in its content, not only by the sanitizer.
 template <typename T>
 void CheckRoom() {
     constexpr std::size_t N = sizeof(T);
@@ -100,7 +102,7 @@ void CheckRoom() {
     Serialize(T(1), cursor, base + N);
     EXPECT_EQ(base + N, cursor) << N;
 
-    const std::uint8_t* const ends[] = {base + N - 1, base};
+    const std::uint8_t* const ends[] = {base + N, base + N - 1, base};
     for (const std::uint8_t* end : ends) {
         Bytes before = buffer;
         std::uint8_t* c = base + 1;

@@ -536,6 +536,41 @@ TEST_F(VectorTest, RefusedSerialisedFormLeavesTargetAndCursor) {
     EXPECT_EQ(nine.data(), cursor);
 }
 
+// An element that reads no bytes of its own, so that only the count check can refuse a count.
+struct Weightless {
+    std::uint32_t getSerializedSize() const { return 0; }
+    void serialize(std::uint8_t*&, const std::uint8_t*) const {}
+    void deserialize(const std::uint8_t*&, const std::uint8_t*) {}
+};
+
+TEST_F(VectorTest, CountIsBoundedByTheBytesFromTheCountWordOn) {
+    struct Case {
+        const char* image;
+        std::uint32_t count; // read when accepted
+        bool accepted;
+    } cases[] = {
+        {"00 00 00 00", 0, true},
+        {"04 00 00 00", 4, true},
+        {"05 00 00 00", 0, false},
+        {"09 00 00 00 00 00 00 00 00", 9, true},
+        {"0A 00 00 00 00 00 00 00 00", 0, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes in = FromHex(c.image);
+        Vector<Weightless> v(2);
+        const std::uint8_t* cursor = in.data();
+        if (c.accepted) {
+            Deserialize(v, cursor, in.data() + in.size());
+            EXPECT_EQ(c.count, v.size()) << c.image;
+            EXPECT_EQ(in.data() + 4, cursor) << c.image;
+        } else {
+            EXPECT_THROW(Deserialize(v, cursor, in.data() + in.size()), DeserializationError) << c.image;
+            EXPECT_EQ(2u, v.size()) << c.image;
+            EXPECT_EQ(in.data(), cursor) << c.image;
+        }
+    }
+}
+
 // An element whose serialised size is half the 32-bit range.
 struct Huge {
     std::uint32_t getSerializedSize() const { return 0x80000000u; }
