@@ -11,19 +11,21 @@
 //
 // No lost wake-up, with the uncontended paths off the kernel mutex
 // ----------------------------------------------------------------
-// Binary semaphore: `full` (0 or 1) and `waiters` (the number of queued waiters, changed only
-// under the kernel mutex) are atomics; the queue is under the kernel mutex.
-//   take, fast:  CAS full 1 -> 0.
-//   take, slow:  under the kernel: ++waiters, enqueue, CAS full 1 -> 0, else wait.
-//   give:        full := 1, then read waiters; 0 means done. Otherwise, under the kernel, when a
-//                waiter is queued and CAS full 1 -> 0 succeeds, the semaphore goes to it.
-// The store of full, the increment and both reads are sequentially consistent, so they fall
-// into one order: when the giver reads 0 waiters, the taker's increment and so its CAS come
-// later and see full = 1 (or a later take consumed it). When it reads more, it waits for the
-// kernel mutex, which the taker holds from its increment until it sleeps: the giver then
-// finds it queued, or gone with the semaphore.
-//   flush:       fence, then read the kernel's owner and waiters; no owner and 0 waiters means
-//                there is nobody to release. Otherwise release the queue under the kernel.
+// Binary semaphore: one atomic word holds both the state and the number of queued waiters (bit
+// 0 full, the bits above it the count), so every decision between a give and a take is one
+// compare-and-swap of that word. The count changes only under the kernel mutex, together with
+// the queue. A full semaphore has no waiters: a task queues only when it found it empty, and a
+// give with waiters goes to the first of them instead of filling it.
+//   take, fast:  CAS full -> empty.
+//   take, slow:  under the kernel: CAS full -> empty, or CAS count -> count + 1, enqueue, wait.
+//   give, fast:  while the count is 0: CAS to full (a full one stays full: gives do not add up).
+//   give, slow:  the count is not 0: under the kernel, dequeue the first waiter, count - 1, and
+//                hand it the semaphore; when the count has dropped to 0 meanwhile (a time-out),
+//                fill the semaphore as the fast path does.
+// While tasks wait no fast call changes the word (a fast give needs a count of 0, a fast take
+// a full semaphore), so two gives that meet each release a waiter of their own.
+//   flush:       fence, then read the kernel's owner and the count; no owner and a count of 0
+//                means there is nobody to release. Otherwise release the queue under the kernel.
 // The owner check covers the pattern "test a flag, then block, under the task lock": the
 // waiter holds the kernel from the test until it sleeps, but is not counted before it queues.
 // The setter stores its flag before calling semFlush, which fences before reading the owner;
@@ -31,7 +33,7 @@
 // fences one comes first: either the flusher sees the owner (and takes the slow path, which
 // waits until the holder sleeps on the queue or leaves), or the holder sees the flag and does
 // not block. When the flusher reads the owner that the holder cleared to start its wait (a
-// release store, read with acquire), it also sees the holder's increment of waiters.
+// release store, read with acquire), it also sees the holder's increment of the count.
 // A give needs no owner check: it leaves the semaphore full for a taker still on its way.
 //
 // Mutex semaphore: `owner` is an atomic task pointer, `depth` is touched by the owner only,
@@ -41,7 +43,12 @@
 //                CAS owner null -> self, else wait; take the task lock back afterwards.
 //   give:        --depth; at 0: owner := null, then read waiters; 0 means done. Otherwise,
 //                under the own mutex, CAS owner null -> first waiter and wake it.
-// The same argument as for the binary give holds with owner in the place of full.
+// Only the owner gives, so gives never meet. The store of owner, the increment and both reads
+// are sequentially consistent, so they fall into one order: when the giver reads 0 waiters,
+// the taker's increment and so its CAS come later and see the owner cleared (or a later take
+// got it first, whose give then comes here). When it reads more, it waits for the own mutex,
+// which the taker holds from its increment until it sleeps: the giver then finds it queued,
+// or gone with the semaphore.
 #include "vxInternal.h"
 
 #include "objLib.h"
@@ -98,8 +105,8 @@ struct alignas(64) Slot {
     std::atomic<std::uintptr_t> handle{0}; // the live semaphore's handle; 0 when free
     Kind kind = Kind::Binary;
     int options = 0;
-    std::atomic<int> full{0}; // binary
-    std::atomic<int> waiters{0};
+    std::atomic<std::uint32_t> state{0};  // binary: kFull, plus kOneWaiter per queued waiter
+    std::atomic<int> waiters{0};          // mutex
     WaitQueue queue;                      // binary: under the kernel mutex; mutex: under m
     std::atomic<TaskRec*> owner{nullptr}; // mutex
     int depth = 0;                        // mutex, the owner's nesting
@@ -120,6 +127,10 @@ constexpr std::uint32_t kGenerationMask =
 constexpr std::uint32_t kCapacity =
     kMaxChunks * kChunkSize - 1 < kIndexMask ? kMaxChunks * kChunkSize - 1 : std::uint32_t(kIndexMask);
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// The binary state word.
+constexpr std::uint32_t kFull = 1;
+constexpr std::uint32_t kOneWaiter = 2;
 
 // Constant-initialised: the table may be used from static initialisers.
 std::atomic<Slot*> g_chunks[kMaxChunks];
@@ -204,7 +215,7 @@ Slot* lookup(SEM_ID id) {
 SEM_ID publish(Slot* s, std::uintptr_t h, Kind kind, int options, int full) {
     s->kind = kind;
     s->options = options;
-    s->full.store(full, std::memory_order_relaxed);
+    s->state.store(full != 0 ? kFull : 0, std::memory_order_relaxed);
     s->waiters.store(0, std::memory_order_relaxed);
     s->queue = WaitQueue();
     s->owner.store(nullptr, std::memory_order_relaxed);
@@ -213,18 +224,22 @@ SEM_ID publish(Slot* s, std::uintptr_t h, Kind kind, int options, int full) {
     return reinterpret_cast<SEM_ID>(h);
 }
 
-void releaseAll(WaitQueue& q, WaitState state) {
+// Returns how many were released.
+std::uint32_t releaseAll(WaitQueue& q, WaitState state) {
+    std::uint32_t n = 0;
     while (Waiter* w = q.pop()) {
         w->state = state;
         w->cv.notify_one();
+        ++n;
     }
+    return n;
 }
 
 // ---- binary ----
 
 STATUS binaryTake(Slot* s, std::uintptr_t h, _Vx_ticks_t timeout) {
-    int one = 1;
-    if (s->full.compare_exchange_strong(one, 0, std::memory_order_acq_rel)) {
+    std::uint32_t st = kFull;
+    if (s->state.compare_exchange_strong(st, 0, std::memory_order_acq_rel)) {
         return OK;
     }
     if (timeout == NO_WAIT) {
@@ -240,19 +255,26 @@ STATUS binaryTake(Slot* s, std::uintptr_t h, _Vx_ticks_t timeout) {
         errno = S_objLib_OBJ_ID_ERROR;
         result = ERROR;
     } else {
-        Waiter w(self);
-        s->waiters.fetch_add(1, std::memory_order_seq_cst);
-        s->queue.push(&w);
-        one = 1;
-        if (s->full.compare_exchange_strong(one, 0, std::memory_order_seq_cst)) {
-            s->queue.remove(&w);
-            s->waiters.fetch_sub(1, std::memory_order_relaxed);
-        } else {
+        bool taken = false;
+        st = s->state.load(std::memory_order_acquire);
+        for (;;) {
+            if ((st & kFull) != 0) {
+                if (s->state.compare_exchange_weak(st, st & ~kFull, std::memory_order_acq_rel)) {
+                    taken = true;
+                    break;
+                }
+            } else if (s->state.compare_exchange_weak(st, st + kOneWaiter, std::memory_order_acq_rel)) {
+                break;
+            }
+        }
+        if (!taken) {
+            Waiter w(self);
+            s->queue.push(&w);
             kernelWait(self, w.cv, forever, deadline, [&w] { return w.state != WaitState::Waiting; });
             switch (w.state) {
             case WaitState::Waiting: // timed out; nobody dequeued it
                 s->queue.remove(&w);
-                s->waiters.fetch_sub(1, std::memory_order_relaxed);
+                s->state.fetch_sub(kOneWaiter, std::memory_order_acq_rel);
                 errno = S_objLib_OBJ_TIMEOUT;
                 result = ERROR;
                 break;
@@ -271,19 +293,31 @@ STATUS binaryTake(Slot* s, std::uintptr_t h, _Vx_ticks_t timeout) {
 }
 
 STATUS binaryGive(Slot* s, std::uintptr_t h) {
-    s->full.store(1, std::memory_order_seq_cst);
-    if (s->waiters.load(std::memory_order_seq_cst) == 0) {
-        return OK;
+    // Nobody waits: fill it. A full one is written again, so that a take still synchronises
+    // with every give.
+    std::uint32_t st = s->state.load(std::memory_order_relaxed);
+    while (st < kOneWaiter) {
+        if (s->state.compare_exchange_weak(st, kFull, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+            return OK;
+        }
     }
     TaskRec* self = currentTask();
     kernelEnter(self);
-    if (s->handle.load(std::memory_order_relaxed) == h && s->queue.head != nullptr) {
-        int one = 1;
-        if (s->full.compare_exchange_strong(one, 0, std::memory_order_seq_cst)) {
-            Waiter* w = s->queue.pop();
-            s->waiters.fetch_sub(1, std::memory_order_relaxed);
-            w->state = WaitState::Granted;
-            w->cv.notify_one();
+    if (s->handle.load(std::memory_order_relaxed) == h) {
+        st = s->state.load(std::memory_order_acquire);
+        for (;;) {
+            if (st >= kOneWaiter) {
+                // The waiters are all queued (the count changes under the kernel only).
+                Waiter* w = s->queue.pop();
+                s->state.fetch_sub(kOneWaiter, std::memory_order_acq_rel);
+                w->state = WaitState::Granted;
+                w->cv.notify_one();
+                break;
+            }
+            // The last waiter timed out meanwhile.
+            if (s->state.compare_exchange_weak(st, kFull, std::memory_order_acq_rel)) {
+                break;
+            }
         }
     }
     kernelLeave(self);
@@ -293,7 +327,7 @@ STATUS binaryGive(Slot* s, std::uintptr_t h) {
 STATUS binaryFlush(Slot* s, std::uintptr_t h) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (g_kernel.owner.load(std::memory_order_acquire) == nullptr &&
-        s->waiters.load(std::memory_order_acquire) == 0) {
+        s->state.load(std::memory_order_acquire) < kOneWaiter) {
         return OK;
     }
     TaskRec* self = currentTask();
@@ -303,8 +337,8 @@ STATUS binaryFlush(Slot* s, std::uintptr_t h) {
         errno = S_objLib_OBJ_ID_ERROR;
         result = ERROR;
     } else {
-        releaseAll(s->queue, WaitState::Flushed);
-        s->waiters.store(0, std::memory_order_relaxed);
+        const std::uint32_t released = releaseAll(s->queue, WaitState::Flushed);
+        s->state.fetch_sub(released * kOneWaiter, std::memory_order_acq_rel);
     }
     kernelLeave(self);
     return result;
@@ -319,8 +353,8 @@ STATUS binaryDelete(Slot* s, std::uintptr_t h) {
         return ERROR;
     }
     s->handle.store(0, std::memory_order_release);
-    releaseAll(s->queue, WaitState::Deleted);
-    s->waiters.store(0, std::memory_order_relaxed);
+    const std::uint32_t released = releaseAll(s->queue, WaitState::Deleted);
+    s->state.fetch_sub(released * kOneWaiter, std::memory_order_acq_rel);
     kernelLeave(self);
     // Released waiters look only at their own records, so the slot can go at once.
     freeSlot(h);
@@ -518,7 +552,11 @@ namespace vxtest {
 
 int semWaiters(SEM_ID semId) {
     Slot* s = lookup(semId);
-    return s == nullptr ? 0 : s->waiters.load(std::memory_order_acquire);
+    if (s == nullptr) {
+        return 0;
+    }
+    return s->kind == Kind::Binary ? static_cast<int>(s->state.load(std::memory_order_acquire) / kOneWaiter)
+                                   : s->waiters.load(std::memory_order_acquire);
 }
 
 } // namespace vxtest

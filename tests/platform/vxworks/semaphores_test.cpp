@@ -475,6 +475,56 @@ TEST(Semaphores, ReleaseRacingATakerLosesNoWakeUp) {
     }
 }
 
+// Two gives that meet each other on a binary semaphore with blocked tasks: each give counts.
+// With one task blocked it is released and the semaphore is left full; with two, both are
+// released. Once both gives have returned, nobody may be left waiting.
+TEST(Semaphores, ConcurrentGivesEachCount) {
+    constexpr int kRounds = 400;
+    for (int blocked : {1, 2}) {
+        SCOPED_TRACE(blocked);
+        int wrongRounds = 0;
+        for (int round = 0; round < kRounds && wrongRounds == 0; ++round) {
+            SEM_ID sem = semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
+            Taker takers[2];
+            for (int i = 0; i < blocked; ++i) {
+                takers[i].start(sem, kBoundTicks);
+                ASSERT_NE(TASK_ID_ERROR, takers[i].id);
+            }
+            ASSERT_TRUE(waitersReach(sem, blocked));
+            std::atomic<int> ready{0};
+            std::atomic<bool> go{false};
+            TASK_ID givers[2];
+            for (TASK_ID& giver : givers) {
+                giver = spawn("tConcurrentGiver", [&, sem] {
+                    ready.fetch_add(1);
+                    while (!go.load()) {
+                        // spin, so that both give at the same moment
+                    }
+                    semGive(sem);
+                });
+                ASSERT_NE(TASK_ID_ERROR, giver);
+            }
+            ASSERT_TRUE(vxsupport::eventually([&] { return ready.load() == 2; }));
+            go = true;
+            for (TASK_ID giver : givers) {
+                ASSERT_TRUE(ended(giver));
+            }
+            const int left = vxtest::semWaiters(sem);
+            const STATUS spare = semTake(sem, NO_WAIT);
+            if (left != 0 || spare != (blocked == 1 ? OK : ERROR)) {
+                ++wrongRounds;
+            }
+            semFlush(sem); // a task left blocked goes now
+            for (int i = 0; i < blocked; ++i) {
+                ASSERT_TRUE(ended(takers[i].id));
+                EXPECT_EQ(OK, takers[i].status);
+            }
+            semDelete(sem);
+        }
+        EXPECT_EQ(0, wrongRounds);
+    }
+}
+
 TEST(Semaphores, ContendedMutexKeepsExclusionAndWakesEveryWaiter) {
     constexpr int kTasks = 4;
     constexpr int kRounds = 2000;
