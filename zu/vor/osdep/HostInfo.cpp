@@ -263,6 +263,10 @@ bool HostInfo::isLocalAddress(std::uint32_t address) {
     if ((address >> 24) == 127) {
         return true;
     }
+    // In the list it marks an adapter without an address; it is no address of this host.
+    if (address == k_NoAddress) {
+        return false;
+    }
     Hold hold(cs_);
     refreshAdapters();
     return Contains(addresses, address);

@@ -55,7 +55,8 @@ public:
 
     virtual ~HostInfo();
 
-    // True for every address whose top byte is 127, and for the addresses in the list.
+    // True for every address whose top byte is 127, and for the addresses in the list, but never
+    // for 255.255.255.255, which marks an adapter without an address there.
     bool isLocalAddress(std::uint32_t address);
     // True for a name known to mean this host (without regard to ASCII case); false for one of
     // the last 50 names that did not; otherwise the name is resolved for IPv4 and is local when

@@ -98,6 +98,7 @@ TEST_F(HostInfoTest, LocalAddressTable) {
         {0x140A1E28, false}, // the own address with its bytes reversed
         {0x281E140A, false}, // the same, the other way round
         {0x0A141E29, false}, // next to the own address
+        {0xFFFFFFFF, false}, // what the list holds for the adapter without an address
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.local, IsLocalAddress(c.address)) << std::hex << c.address;
@@ -121,8 +122,9 @@ TEST_F(HostInfoTest, LocalHostNameTable) {
         {WideString(k_OwnText), true},
         {u"192.168.10.20", true},
         {u"192.168.10.21", false},
-        {u"0.0.0.0", false}, // not taken as an address: resolved as a name, to 0
-        {u"::1", false},     // resolves to no IPv4 address
+        {u"0.0.0.0", false},         // not taken as an address: resolved as a name, to 0
+        {u"255.255.255.255", false}, // the same, to the list's mark of an adapter without an address
+        {u"::1", false},             // resolves to no IPv4 address
         {WideString(system), true},
         // The system's parser takes trailing blanks, so the length decides.
         {WideString(u"127.0.0.1") + WideString(503, u' '), true},
