@@ -105,8 +105,9 @@ void CopyFile(const WideString& source, const WideString& destination, bool over
 }
 
 void MoveFile(const WideString& source, const WideString& destination) {
-    const bool destinationExists = FileExists(destination);
-    // Refused before anything is deleted.
+    // The destination's test comes first: it refuses a relative destination with its own line.
+    static_cast<void>(FileExists(destination));
+    // Refused before anything is touched.
     if (!IsAbsolutePath(source)) {
         throw exception::InvalidArgument(k_SourceFile, k_CopyRelativeLine);
     }
@@ -114,10 +115,9 @@ void MoveFile(const WideString& source, const WideString& destination) {
     if (SameFile(source, destination)) {
         return;
     }
-    if (destinationExists) {
-        DeleteFile(destination);
-    }
-    CopyFile(source, destination, false);
+    // The copy replaces an existing destination; deleting it first would lose it when the copy
+    // then fails (a missing or unreadable source).
+    CopyFile(source, destination, true);
     DeleteFile(source);
 }
 

@@ -174,6 +174,9 @@ TEST_F(FileSystem, MoveFileFailures) {
         EXPECT_EQ(1196u, e.line);
     }
     EXPECT_FALSE(exists("/fs/elsewhere"));
+    // ... and an existing destination survives it.
+    EXPECT_THROW(osdep::MoveFile(u"/fs/missing", u"/fs/target"), PosixError);
+    EXPECT_EQ("target", read("/fs/target"));
 }
 
 TEST_F(FileSystem, CreateDirectory) {
