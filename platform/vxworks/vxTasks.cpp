@@ -50,6 +50,7 @@ Registry& registry() {
 
 struct Injection {
     std::atomic<int> count{0};
+    std::atomic<int> skip{0};
     std::atomic<int> errnoValue{0};
 };
 Injection g_injections[3]; // constant-initialised
@@ -180,7 +181,15 @@ void kernelReacquire(TaskRec* self, int depth) {
 
 bool injectedFailure(Injected call) {
     Injection& inj = g_injections[static_cast<int>(call)];
-    int n = inj.count.load(std::memory_order_relaxed);
+    int n = inj.count.load(std::memory_order_acquire);
+    if (n <= 0) {
+        return false;
+    }
+    for (int s = inj.skip.load(std::memory_order_relaxed); s > 0;) {
+        if (inj.skip.compare_exchange_weak(s, s - 1, std::memory_order_acq_rel)) {
+            return false;
+        }
+    }
     while (n > 0) {
         if (inj.count.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
             errno = inj.errnoValue.load(std::memory_order_relaxed);
@@ -330,15 +339,17 @@ STATUS errnoSet(int errorValue) {
 
 namespace vxtest {
 
-void failNext(Call call, int count, int errnoValue) {
+void failNext(Call call, int count, int errnoValue, int skip) {
     Injection& inj = g_injections[static_cast<int>(call)];
     inj.errnoValue.store(errnoValue, std::memory_order_relaxed);
+    inj.skip.store(skip > 0 ? skip : 0, std::memory_order_relaxed);
     inj.count.store(count > 0 ? count : 0, std::memory_order_release);
 }
 
 void clearFailures() {
     for (Injection& inj : g_injections) {
         inj.count.store(0, std::memory_order_release);
+        inj.skip.store(0, std::memory_order_relaxed);
     }
 }
 

@@ -15,10 +15,10 @@ namespace vxtest {
 // Calls whose failure can be injected.
 enum class Call { TaskSpawn, SemBCreate, TaskInfoGet };
 
-// The next `count` calls of `call` (from any thread) fail as the kernel reports failures:
-// taskSpawn returns TASK_ID_ERROR, semBCreate 0, taskInfoGet ERROR; errno is `errnoValue`.
-// A count of 0 cancels what is left of an earlier injection.
-void failNext(Call call, int count, int errnoValue);
+// After `skip` calls that succeed, the next `count` calls of `call` (from any thread) fail as
+// the kernel reports failures: taskSpawn returns TASK_ID_ERROR, semBCreate 0, taskInfoGet ERROR;
+// errno is `errnoValue`. A count of 0 cancels what is left of an earlier injection.
+void failNext(Call call, int count, int errnoValue, int skip = 0);
 
 // Cancels every pending injection.
 void clearFailures();

@@ -253,10 +253,12 @@ TEST(Thread, FailedStartThrowsTheCallsErrnoAndLeavesNothingToJoin) {
         std::uint32_t stackSize;
         int errnoValue;
         std::uint32_t line;
+        int skip;
     } cases[] = {
-        {"tFailDoneSemaphore", vxtest::Call::SemBCreate, 32768, ENOMEM, 512},
-        {"tFailCallerStack", vxtest::Call::TaskInfoGet, 0, ESRCH, 524},
-        {"tFailSpawn", vxtest::Call::TaskSpawn, 32768, EAGAIN, 569},
+        {"tFailDoneSemaphore", vxtest::Call::SemBCreate, 32768, ENOMEM, 512, 0},
+        {"tFailStartSemaphore", vxtest::Call::SemBCreate, 32768, ENOMEM, 517, 1},
+        {"tFailCallerStack", vxtest::Call::TaskInfoGet, 0, ESRCH, 524, 0},
+        {"tFailSpawn", vxtest::Call::TaskSpawn, 32768, EAGAIN, 569, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +267,7 @@ TEST(Thread, FailedStartThrowsTheCallsErrnoAndLeavesNothingToJoin) {
             ran = true;
             return 0;
         });
-        vxtest::failNext(c.call, 1, c.errnoValue);
+        vxtest::failNext(c.call, 1, c.errnoValue, c.skip);
         try {
             thread->start(c.name, c.stackSize);
             ADD_FAILURE() << "start did not throw";
