@@ -1,4 +1,5 @@
 #include "zu/vor/StringBase.h"
+#include "zu/vor/osdep/CodePageFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -462,7 +463,29 @@ TEST(WideString, ByteSizeOverflowReportsTheProductLine) {
     EXPECT_EQ("a", Show(s));
 }
 
-TEST(StringConversion, BetweenTheInstancesWithTheBuiltInPath) {
+// This executable finds the system's code-page functions at load; the built-in conversion
+// serves only while they are taken away.
+class StringConversion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedToWide_ = zu::vor::osdep::s_MultiByteToWideChar;
+        savedToAnsi_ = zu::vor::osdep::s_WideCharToMultiByte;
+        zu::vor::osdep::s_MultiByteToWideChar = nullptr;
+        zu::vor::osdep::s_WideCharToMultiByte = nullptr;
+    }
+    void TearDown() override {
+        zu::vor::osdep::s_MultiByteToWideChar = savedToWide_;
+        zu::vor::osdep::s_WideCharToMultiByte = savedToAnsi_;
+    }
+
+private:
+    zu::vor::osdep::MultiByteToWideCharFunction savedToWide_ = nullptr;
+    zu::vor::osdep::WideCharToMultiByteFunction savedToAnsi_ = nullptr;
+};
+
+TEST_F(StringConversion, BetweenTheInstancesWithTheBuiltInPath) {
+    ASSERT_EQ(nullptr, zu::vor::osdep::SystemMultiByteToWideChar());
+    ASSERT_EQ(nullptr, zu::vor::osdep::SystemWideCharToMultiByte());
     const WChar wide[] = {u'a', 0xE9, 0xFF, 0x100, 0x20AC, 0xFFFF, u'z', 0};
     NarrowString narrow(WideString{wide});
     EXPECT_EQ("a\\x{E9}\\x{FF}???z", Show(narrow));
