@@ -74,8 +74,12 @@ extern "C" int32_t enetGetNetworkDeviceCount(int32_t) {
     return static_cast<std::int32_t>(a.list.size());
 }
 
-extern "C" int32_t enetGetMACAddressByIndex(int32_t index, char* text, int32_t* length) {
-    if (text == nullptr || length == nullptr || *length < 1) {
+namespace {
+
+// One adapter's text (its MAC or its IP address), as both adapter functions hand it out.
+std::int32_t AdapterText(std::int32_t index, std::string vxtest::NetAdapter::*text,
+                         std::int32_t vxtest::NetAdapter::*result, char* out, std::int32_t* length) {
+    if (out == nullptr || length == nullptr || *length < 1) {
         return -1;
     }
     Adapters& a = adapters();
@@ -84,29 +88,22 @@ extern "C" int32_t enetGetMACAddressByIndex(int32_t index, char* text, int32_t* 
     if (adapter == nullptr) {
         return -1;
     }
-    if (adapter->macResult < 0) {
-        return adapter->macResult;
+    if (adapter->*result < 0) {
+        return adapter->*result;
     }
-    WriteText(adapter->mac, adapter->unterminated, text, length);
+    WriteText(adapter->*text, adapter->unterminated, out, length);
     return 0;
+}
+
+} // namespace
+
+extern "C" int32_t enetGetMACAddressByIndex(int32_t index, char* text, int32_t* length) {
+    return AdapterText(index, &vxtest::NetAdapter::mac, &vxtest::NetAdapter::macResult, text, length);
 }
 
 extern "C" int32_t enetGetIPAddressByIndex(int32_t index, int32_t, char* text, int32_t* length, int32_t,
                                            uint32_t*, int32_t) {
-    if (text == nullptr || length == nullptr || *length < 1) {
-        return -1;
-    }
-    Adapters& a = adapters();
-    std::lock_guard<std::mutex> lock(a.m);
-    const vxtest::NetAdapter* adapter = Find(a, index);
-    if (adapter == nullptr) {
-        return -1;
-    }
-    if (adapter->ipResult < 0) {
-        return adapter->ipResult;
-    }
-    WriteText(adapter->ip, adapter->unterminated, text, length);
-    return 0;
+    return AdapterText(index, &vxtest::NetAdapter::ip, &vxtest::NetAdapter::ipResult, text, length);
 }
 
 namespace vxtest {
