@@ -191,21 +191,37 @@ TEST(Event, AutoSetReleasesOneWaiterAtATime) {
     }
 }
 
-// Two tasks hand a turn back and forth through two events; a lost or doubled wake-up shows as
-// a wait that runs out or a turn taken twice.
+// Two tasks hand a turn back and forth through two events; a lost wake-up shows as a wait that
+// runs out, a doubled wake-up of an auto-reset event as a turn taken twice. A manual-reset event
+// may release a waiter late: set stores the flag before it flushes and takes no lock, so its
+// flush can meet a waiter that has already seen the flag, reset it and come back to wait. Such a
+// waiter resets the event and tests its condition (here the turn) again after every wake-up.
 void PingPong(bool manual, int cycles) {
     Event ping(manual, false);
     Event pong(manual, false);
     std::atomic<int> turn{0}; // even: the main task's turn, odd: the partner's
     std::atomic<int> failures{0};
+    // True once the turn has the given parity or a failure has ended the run; false when a wait
+    // ran out.
+    auto waitForTurn = [&](Event& e, int parity) {
+        for (;;) {
+            if (!e.wait(k_bound)) {
+                return false;
+            }
+            if (!manual) {
+                return true;
+            }
+            e.reset();
+            if (turn.load() % 2 == parity || failures != 0) {
+                return true;
+            }
+        }
+    };
     const TASK_ID partner = vxsupport::spawn("tPong", [&] {
-        for (int i = 0; i < cycles; ++i) {
-            if (!ping.wait(k_bound)) {
+        for (int i = 0; i < cycles && failures == 0; ++i) {
+            if (!waitForTurn(ping, 1)) {
                 ++failures;
                 return;
-            }
-            if (manual) {
-                ping.reset();
             }
             if (turn.fetch_add(1) % 2 != 1) {
                 ++failures;
@@ -219,12 +235,9 @@ void PingPong(bool manual, int cycles) {
             ++failures;
         }
         ping.set();
-        if (!pong.wait(k_bound)) {
+        if (!waitForTurn(pong, 0)) {
             ++failures;
             break;
-        }
-        if (manual) {
-            pong.reset();
         }
     }
     if (failures != 0) {
