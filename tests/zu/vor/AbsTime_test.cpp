@@ -1,6 +1,8 @@
 #include "zu/vor/AbsTime.h"
 #include "zu/vor/RelTime.h"
 
+#include "support/FixedPointWords.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,18 +15,13 @@ using zu::vor::RelTime;
 
 namespace {
 
-using Words = std::array<std::uint32_t, 4>;
+using testsupport::Words;
+using testsupport::WordsOf;
 
 static_assert(sizeof(AbsTime) == 16 && sizeof(RelTime) == 16, "the fixed-point layout, nothing added");
 static_assert(std::is_trivially_copyable<AbsTime>::value && std::is_trivially_copyable<RelTime>::value,
               "copied as four words");
 static_assert(!std::is_same<AbsTime, RelTime>::value, "distinct types");
-
-Words WordsOf(const nZUSS100::tFixedPoint128<>& v) {
-    Words w;
-    v.getWords(w[0], w[1], w[2], w[3]);
-    return w;
-}
 
 // Read during this file's dynamic initialisation, which may run before that of the file defining them.
 const AbsTime kEarlyMin = AbsTime::min;

@@ -1,5 +1,7 @@
 #include "zu/vor/FixedPoint128.h"
 
+#include "support/FixedPointWords.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,16 +13,11 @@
 namespace {
 
 using Fx = nZUSS100::tFixedPoint128<64u, true>;
-using Words = std::array<std::uint32_t, 4>;
+using testsupport::Words;
+using testsupport::WordsOf;
 
 static_assert(sizeof(Fx) == 16, "four words, nothing else");
 static_assert(std::is_trivially_copyable<Fx>::value, "copied as four words");
-
-Words WordsOf(const Fx& v) {
-    Words w;
-    v.getWords(w[0], w[1], w[2], w[3]);
-    return w;
-}
 
 Fx Make(const Words& w) {
     // Word 0 is handed over as two's complement.

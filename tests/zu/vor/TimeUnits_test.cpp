@@ -1,5 +1,7 @@
 #include "zu/vor/TimeUnits.h"
 
+#include "support/FixedPointWords.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +16,8 @@ using zu::vor::AbsTime;
 namespace {
 
 using Fx = nZUSS100::tFixedPoint128<64u, true>;
-using Words = std::array<std::uint32_t, 4>;
+using testsupport::Words;
+using testsupport::WordsOf;
 
 const std::int32_t kBad = -50003;
 const std::int32_t kOverflow = -50175;
@@ -33,12 +36,6 @@ const std::uint32_t kDay = 0x36CAD7CF;
 
 const std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 const std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
-
-Words WordsOf(const Fx& v) {
-    Words w;
-    v.getWords(w[0], w[1], w[2], w[3]);
-    return w;
-}
 
 const Fx kUnit(0, 0u, 0u, 1u);
 const Fx kGreatest(0x7FFFFFFF, 0xFFFFFFFFu, 0u, 0u);

@@ -27,11 +27,6 @@ namespace {
 
 const testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new Environment);
 
-std::vector<std::uint32_t> ListedAddresses() {
-    const Vector<std::uint32_t> list = HostInfoTestAccess::addresses();
-    return std::vector<std::uint32_t>(list.begin(), list.end());
-}
-
 using NoAdapters = Fixture;
 
 TEST_F(NoAdapters, TheLoaderFoundNone) {

@@ -18,8 +18,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace hostinfotest {
+
+// The host information's address list, in its order.
+inline std::vector<std::uint32_t> ListedAddresses() {
+    const zu::vor::Vector<std::uint32_t> list = zu::vor::osdep::HostInfoTestAccess::addresses();
+    return std::vector<std::uint32_t>(list.begin(), list.end());
+}
 
 // The controller's own interface and address: no adapter reports it, so it is local only
 // because the own name resolves to it.

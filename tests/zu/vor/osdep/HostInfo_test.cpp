@@ -66,11 +66,6 @@ std::vector<std::string> MacTexts() {
     return out;
 }
 
-std::vector<std::uint32_t> ListedAddresses() {
-    const Vector<std::uint32_t> list = HostInfoTestAccess::addresses();
-    return std::vector<std::uint32_t>(list.begin(), list.end());
-}
-
 class HostInfoTest : public Fixture {
 protected:
     void SetUp() override {

@@ -3,8 +3,12 @@
 #include "zuTimeService.h"
 #include "zuTimeServiceTest.h"
 
+#include "support/FixedPointWords.h"
+
 #include <gtest/gtest.h>
 
+using testsupport::Words;
+using testsupport::WordsOf;
 using zu::vor::AbsTime;
 using zu::vor::osdep::CallQPC;
 using zu::vor::osdep::CurrentSystemTime;
@@ -16,22 +20,13 @@ protected:
     void TearDown() override { zuTimeServiceTest::reset(); }
 };
 
-void ExpectWords(const AbsTime& t, std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
-    std::uint32_t a, b, c, d;
-    t.getWords(a, b, c, d);
-    EXPECT_EQ(w0, a);
-    EXPECT_EQ(w1, b);
-    EXPECT_EQ(w2, c);
-    EXPECT_EQ(w3, d);
-}
-
 TEST_F(SystemClock, WallClockIsCountedFrom1904) {
     zuTimeServiceTest::setWallClock(0, 500000000);
-    ExpectWords(CurrentSystemTime(), 0, 2082844800u, 0x80000000u, 0);
+    EXPECT_EQ((Words{0, 2082844800u, 0x80000000u, 0}), WordsOf(CurrentSystemTime()));
 
     // Past 2038-01-19 the seconds keep counting up instead of turning negative.
     zuTimeServiceTest::setWallClock(0x80000000LL, 0);
-    ExpectWords(CurrentSystemTime(), 0, 0x80000000u + 2082844800u, 0, 0);
+    EXPECT_EQ((Words{0, 0x80000000u + 2082844800u, 0, 0}), WordsOf(CurrentSystemTime()));
 }
 
 // floor(a * m / f) by shift-and-subtract over the 96-bit product, bit by bit.
