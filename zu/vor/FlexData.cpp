@@ -7,7 +7,9 @@
 #include "zu/vor/SafeInteger.h"
 #include "zu/vor/fd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -33,8 +35,12 @@ FlexData::FlexData(const FlexData& other) : FlexData() {
         return;
     }
     // The used part carries the whole layout; what lies beyond it in other's allocation is unused.
+    // The copy still reaches the end of the value, so that its positions lie inside its own block.
+    const std::uint32_t allocated = std::uint32_t(other.m_end - other.m_begin);
     std::uint32_t used = 0;
     fd::readElement(used, other.m_begin, other.m_end);
+    const std::uint64_t valueEnd = std::uint64_t(other.m_valuePos - other.m_begin) + other.m_valueSize;
+    used = std::uint32_t(std::min<std::uint64_t>(allocated, std::max<std::uint64_t>(used, valueEnd)));
     m_begin = static_cast<std::uint8_t*>(DLLAlloced::allocate(used));
     std::memcpy(m_begin, other.m_begin, used);
     m_end = m_begin + used;
@@ -173,7 +179,8 @@ void FlexData::grow(std::int64_t delta) {
 }
 
 void FlexData::checkInBuffer(const std::uint8_t* p) const {
-    if (m_begin == nullptr || !(m_begin < p && p <= m_end)) {
+    const std::less<const std::uint8_t*> before;
+    if (m_begin == nullptr || !before(m_begin, p) || before(m_end, p)) {
         throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
                                      k_OutsideBufferLine);
     }

@@ -155,6 +155,16 @@ TEST(FlexData, CopiesOwnTheirBuffers) {
     EXPECT_EQ(0, c.getTypeCode());
     FlexData d(c);
     EXPECT_EQ(nullptr, d.bufferBegin());
+
+    // A narrowed object holds on to its larger block; its copy takes the used part only.
+    FlexData narrowed(std::uint64_t(1));
+    std::uint32_t n = 0;
+    FlexDataTestAccess::setType(narrowed, 0x101, n);
+    ASSERT_EQ(narrowed.bufferBegin() + 14, narrowed.bufferEnd());
+    const FlexData e(narrowed);
+    EXPECT_EQ(e.bufferBegin() + 8, e.bufferEnd());
+    EXPECT_EQ("08 00 00 00 01 01 00 00", Used(e));
+    EXPECT_EQ(0.0, e.toDouble());
 }
 
 TEST(FlexData, InternalFailuresCarryTheirLines) {
