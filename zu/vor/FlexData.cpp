@@ -20,6 +20,11 @@ namespace {
 constexpr std::uint32_t k_OutsideBufferLine = 467;
 constexpr std::uint32_t k_TotalWordSize = 4;
 constexpr std::uint32_t k_OneWordDescriptor = 2;
+
+[[noreturn]] void FailOutsideBuffer() {
+    throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
+                                 k_OutsideBufferLine);
+}
 } // namespace
 
 FlexData::FlexData(std::uint64_t value) : FlexData() {
@@ -181,8 +186,7 @@ void FlexData::grow(std::int64_t delta) {
 void FlexData::checkInBuffer(const std::uint8_t* p) const {
     const std::less<const std::uint8_t*> before;
     if (m_begin == nullptr || !before(m_begin, p) || before(m_end, p)) {
-        throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
-                                     k_OutsideBufferLine);
+        FailOutsideBuffer();
     }
 }
 
@@ -190,8 +194,7 @@ void FlexData::zeroRange(std::uint8_t* p, std::uint32_t length) {
     checkInBuffer(p);
     // The far end is checked by size, so that no position beyond the buffer is formed.
     if (length > std::uint32_t(m_end - p)) {
-        throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
-                                     k_OutsideBufferLine);
+        FailOutsideBuffer();
     }
     std::memset(p, 0, length);
 }
