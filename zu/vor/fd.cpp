@@ -73,9 +73,9 @@ std::uint32_t WordLength(std::uint16_t w) {
 
 std::uint32_t DescriptorSize(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t depth);
 
-// The record at c has length L, already known to lie before end: it must cover its own 4 bytes
-// and its element's whole descriptor, modifiers included. Shorter records overlap what follows
-// them, and walking overlapping records can take exponentially long.
+// The record at c, of length L, must cover its own 4 bytes and its element's whole descriptor,
+// modifiers included. A shorter record lets its element overlap what follows it, so that one
+// descriptor is reached along many paths and measuring it can take exponentially long.
 void CheckRecord(const std::uint8_t* c, std::uint32_t recordLength, const std::uint8_t* end,
                  std::uint32_t depth) {
     if (recordLength < 6) {
@@ -93,7 +93,7 @@ void CheckRecord(const std::uint8_t* c, std::uint32_t recordLength, const std::u
         if (word < k_FirstModifier) {
             return;
         }
-        q += size; // inside the record, so before end
+        q = Advance(q, size, end);
     }
 }
 
@@ -193,6 +193,7 @@ std::uint32_t ArrayValueSize(const std::uint8_t* d, const std::uint8_t* v, const
         Fail(line::k_ArrayHead);
     }
     const std::uint8_t* const element = elementDescriptor(d + 4, end);
+    CheckRecord(d + 4, ReadAt<std::uint32_t>(d, 4, end), end, level);
     const std::int16_t code = ReadAt<std::int16_t>(element, 0, end);
     if (code <= k_LastScalar) {
         const std::uint64_t elements = Checked(count * getScalarSize(code), line::k_ScalarArraySize);

@@ -520,6 +520,26 @@ TEST(fd, CraftedDescriptorsAreSizedOrRefusedQuickly) {
                       c.what);
     }
 
+    // An array's element record of 6 bytes whose element, through a length modifier, is a cluster
+    // further on: four such arrays per cluster, all reaching the next cluster, 15 levels deep,
+    // would be measured 4^15 times.
+    Bytes shared;
+    for (int level = 0; level < 15; ++level) {
+        const std::size_t next = (level + 1) * 76u;
+        shared = Join({shared, FromHex("01 08 04 00")});
+        for (int j = 0; j < 4; ++j) {
+            const std::size_t modifier = shared.size() + 12;
+            shared = Join({shared, FromHex("12 00 00 00 00 08 00 00 06 00 00 00 00 40"),
+                           U32(std::uint32_t(next - modifier - 2))});
+        }
+    }
+    // Elements of no size: the value position never moves, so no bound on the value cuts the walk short.
+    shared = Join({shared, FromHex("01 08 04 00"), Record(FromHex("00 00")), Record(FromHex("00 00")),
+                   Record(FromHex("00 00")), Record(FromHex("00 00"))});
+    const Encoded sharedElements(shared, FromHex("00 00"));
+    ExpectFailure(Catch([&] { sharedElements.valueSize(); }), "SyntaxError", kFd, 831,
+                  "shared array elements");
+
     // A modifier of any class other than 0x4000 and 0x8000 takes no bytes: skipping it would never end.
     for (std::uint16_t word : {0x2000, 0x3FFF, 0x6000, 0xA000, 0xC123, 0xE000, 0xFFFF}) {
         const Bytes modifier = Join({U16(word), FromHex("01 01")});
