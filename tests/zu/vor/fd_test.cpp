@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 
 using namespace zu::vor::fd;
@@ -589,6 +592,44 @@ TEST(fd, NestingIsLimitedTo32Levels) {
     EXPECT_EQ(32u * 4 + 2, arrays.valueSize());
     const Encoded deeperArrays(NestedArrays(33), Join({dims, FromHex("07 00")}));
     ExpectFailure(Catch([&] { deeperArrays.valueSize(); }), "SyntaxError", kFd, 839, "33 arrays");
+}
+
+// Short buffers of words the rules care about, in any order: every rule answers or throws one of
+// the family's exceptions, and never reads outside the buffer (the sanitizers watch the reads).
+TEST(fd, AnyShortInputIsSizedOrRefused) {
+    static const std::uint16_t words[] = {0x0000, 0x0001, 0x0002, 0x0006, 0x0008, 0x0100, 0x0201, 0x0402,
+                                          0x0800, 0x0801, 0x0802, 0x0803, 0x0902, 0x0903, 0x0905, 0x0A00,
+                                          0x0B00, 0x4000, 0x8000, 0x2000, 0xFFFF, 0x8001, 0x0014, 0x00FF};
+    std::mt19937 random(13);
+    int refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t length = random() % 40;
+        Bytes bytes;
+        while (bytes.size() < length) {
+            const Bytes word = random() % 4 == 0 ? Bytes{std::uint8_t(random())}
+                                                 : U16(words[random() % (sizeof words / sizeof words[0])]);
+            bytes.insert(bytes.end(), word.begin(), word.end());
+        }
+        // An exact-size copy, so that a read past its end is a read outside the allocation.
+        const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), block.get());
+        const std::uint8_t* const d = block.get();
+        const std::uint8_t* const end = d + bytes.size();
+        const std::uint8_t* const v = d + (bytes.empty() ? 0 : random() % bytes.size());
+        const std::function<void()> rules[] = {
+            [&] { getDescriptorSize(d, end); }, [&] { getValueSize(d, nullptr, end); },
+            [&] { getValueSize(d, v, end); },   [&] { getValueSize(skipModifiers(d, end), v, end); },
+            [&] { elementDescriptor(d, end); }, [&] { skipElements(d, random() % 4, end); },
+        };
+        for (const auto& rule : rules) {
+            try {
+                rule();
+            } catch (const zu::vor::exception::Exception&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_LT(0, refused);
 }
 
 } // namespace
