@@ -7,7 +7,7 @@ target_include_directories(platform_zel PUBLIC ${_zel}/include ${_zel})
 target_link_libraries(platform_zel PUBLIC platform_vxworks PRIVATE zu_warnings)
 set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_LAYERS platform_zel)
 
-add_library(zel_utils_module MODULE ${_zel}/module/zelutils.cpp ${_zel}/zelImage.cpp)
+add_library(zel_utils_module MODULE ${_zel}/module/zelutils.cpp)
 add_library(zel_store_module MODULE ${_zel}/module/zelStore.cpp ${_zel}/zelImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../vxworks/zuRtFs.cpp)
 foreach(_m zel_utils_module zel_store_module)

@@ -1,13 +1,10 @@
 // zelutils.out: the service's helpers, and the allocator of every text the service hands out,
 // so that zelFree can tell its own texts and the tests can count those not yet freed.
 #include "zel.h"
-#include "zelImage.h"
 #include "zelUtilsInternal.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -53,35 +50,19 @@ extern "C" void zelFree(void* memory) {
     std::free(h);
 }
 
-extern "C" ZELSTATUS zelU32ToString(std::uint32_t value, char16_t** text) {
-    if (!text)
-        return ZEL_E_POINTER;
-    const std::string digits = std::to_string(value);
-    std::u16string units(digits.begin(), digits.end());
-    *text = zelutilsAllocText(units.data(), static_cast<std::uint32_t>(units.size()));
-    return *text ? ZEL_S_OK : ZEL_E_FAIL;
+// Resolved by the engine and called by nobody: they answer "not implemented".
+extern "C" ZELSTATUS zelU32ToString(std::uint32_t, char16_t** text) {
+    if (text)
+        *text = nullptr;
+    return ZEL_E_NOTIMPL;
 }
 
-extern "C" ZELSTATUS zelGuidToString(const ZELGUID* id, char16_t** text) {
-    if (!id || !text)
-        return ZEL_E_POINTER;
-    const std::string s = zelimage::guidText(*id);
-    std::u16string units(s.begin(), s.end());
-    *text = zelutilsAllocText(units.data(), static_cast<std::uint32_t>(units.size()));
-    return *text ? ZEL_S_OK : ZEL_E_FAIL;
+extern "C" ZELSTATUS zelGuidToString(const ZELGUID*, char16_t** text) {
+    if (text)
+        *text = nullptr;
+    return ZEL_E_NOTIMPL;
 }
 
-extern "C" ZELSTATUS zelGuidFromString(const char16_t* text, ZELGUID* id) {
-    if (!text || !id)
-        return ZEL_E_POINTER;
-    std::string narrow;
-    for (std::size_t i = 0; text[i] != 0 && i <= 38; ++i) {
-        char16_t c = text[i];
-        if (c >= u'a' && c <= u'f')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c > 0x7F)
-            return ZEL_E_INVALIDARG;
-        narrow += static_cast<char>(c);
-    }
-    return zelimage::parseGuid(narrow.data(), narrow.size(), *id) ? ZEL_S_OK : ZEL_E_INVALIDARG;
+extern "C" ZELSTATUS zelGuidFromString(const char16_t*, ZELGUID*) {
+    return ZEL_E_NOTIMPL;
 }

@@ -463,26 +463,52 @@ TEST_F(ZelStore, TheStoreClosesAtTheLastFinalizeAndDiscardsWhatWasNotCommitted) 
     EXPECT_FALSE(c.objectExists(x));
 }
 
-TEST_F(ZelStore, UtilityEntryPointsHandOutTextsThatZelFreeReleases) {
+TEST_F(ZelStore, TheEntryPointsNobodyCallsAnswerNotImplemented) {
     auto toText = zelsupport::entry<ZEL_U32_TO_STRING_FUNC>("zelU32ToString");
     auto guidText = zelsupport::entry<ZEL_GUID_TO_STRING_FUNC>("zelGuidToString");
     auto guidParse = zelsupport::entry<ZEL_GUID_FROM_STRING_FUNC>("zelGuidFromString");
     auto other = zelsupport::entry<ZEL_GET_CONFIGURATION_FUNC>("zelGetConfiguration");
-    char16_t* t = nullptr;
-    ASSERT_EQ(0, toText(4294967295u, &t));
-    EXPECT_EQ(u"4294967295", std::u16string(t));
-    zfree(t);
+    char16_t* t = reinterpret_cast<char16_t*>(1);
+    EXPECT_EQ(ZEL_E_NOTIMPL, toText(1, &t));
+    EXPECT_EQ(nullptr, t);
     const ZELGUID g = zeltest::guid(0xABCDEF01);
-    ASSERT_EQ(0, guidText(&g, &t));
-    EXPECT_EQ(u"{ABCDEF01-1111-2222-3344-5566778899AA}", std::u16string(t));
-    EXPECT_EQ(1u, c.unfreedTexts());
-    ZELGUID back{};
-    EXPECT_EQ(0, guidParse(u"{abcdef01-1111-2222-3344-5566778899aa}", &back));
-    EXPECT_TRUE(back == g);
-    EXPECT_EQ(ZEL_E_INVALIDARG, guidParse(u"{abcdef01}", &back));
-    zfree(t);
+    t = reinterpret_cast<char16_t*>(1);
+    EXPECT_EQ(ZEL_E_NOTIMPL, guidText(&g, &t));
+    EXPECT_EQ(nullptr, t);
+    ZELGUID back = g;
+    EXPECT_EQ(ZEL_E_NOTIMPL, guidParse(u"{ABCDEF01-1111-2222-3344-5566778899AA}", &back));
     IzelStorage* s = reinterpret_cast<IzelStorage*>(1);
     EXPECT_EQ(ZEL_E_NOTIMPL, other(request, &s));
+    EXPECT_EQ(nullptr, s);
+    zfree(nullptr);
+}
+
+TEST_F(ZelStore, AScriptedBatchReachesEveryObserverInItsOrder) {
+    Held<IzelStorage> a(client());
+    Held<IzelStorage> b(c.newClient(nullptr));
+    Recorder ra, rb;
+    ASSERT_EQ(0, a->AddObserver(11, kClassA, &ra));
+    ASSERT_EQ(0, b->AddObserver(11, kClassA, &rb));
+    const ZELGUID t = zeltest::guid(0x7777);
+    const ZELGUID x = zeltest::guid(0x1234);
+    ASSERT_EQ(0, c.makeObject(x, kClassA));
+    c.deliverBatch({{zeltest::Step::Begin3, t, {}},
+                    {zeltest::Step::Committed, x, {0x11, 0x22}},
+                    {zeltest::Step::Added, x, {}},
+                    {zeltest::Step::Removed, x, {}},
+                    {zeltest::Step::Removing, x, {}},
+                    {zeltest::Step::End3, t, {}}});
+    ASSERT_TRUE(c.waitDelivered(20000));
+    const std::vector<std::string> expected = {
+        "begin3 " + id(t),   "committed " + id(x) + " 00000011 00000022",
+        "added " + id(x),    "removed " + id(x),
+        "removing " + id(x), "end3 " + id(t),
+    };
+    EXPECT_EQ(expected, ra.take());
+    EXPECT_EQ(expected, rb.take());
+    b.reset(); // its observer goes with it
+    EXPECT_EQ(1u, rb.refs.load());
+    ASSERT_EQ(0, a->RemoveObserver(&ra));
 }
 
 // ---- the image on disk -----------------------------------------------------------------------
