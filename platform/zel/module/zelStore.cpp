@@ -1417,6 +1417,12 @@ public:
 
 ControlsImpl g_controls;
 
+// A store still open when the module goes (unloaded, or the process ends) stops its service
+// thread first.
+struct CloseAtUnload {
+    ~CloseAtUnload() { closeStore(); }
+} g_closeAtUnload;
+
 } // namespace
 
 extern "C" zeltest::Controls* zelTestControls() {

@@ -82,6 +82,18 @@ void resolve(F& entry, const char* name) {
     entry = reinterpret_cast<F>(findSymbol(name));
 }
 
+void clearEntryPoints();
+
+// The directory, both handles and the eight entry points, back to unset.
+void forgetModules() {
+    g_PathInitialized = false;
+    g_YomUtilsModule = 0;
+    g_YomConfigurationModule = 0;
+    clearEntryPoints();
+    g_YomCurrentPathAnsi[0] = '\0';
+    g_ZelCurrentPathAnsi[0] = '\0';
+}
+
 void clearEntryPoints() {
     g_zelGetConfiguration = nullptr;
     g_zelGetConfigurationEx = nullptr;
@@ -176,12 +188,7 @@ void unloadYomLibraries() {
         if (g_YomUtilsModule != 0)
             unload(g_YomUtilsModule, 0);
     }
-    g_PathInitialized = false;
-    g_YomUtilsModule = 0;
-    g_YomConfigurationModule = 0;
-    clearEntryPoints();
-    g_YomCurrentPathAnsi[0] = '\0';
-    g_ZelCurrentPathAnsi[0] = '\0';
+    forgetModules();
 }
 
 std::int32_t YomInitialize() {
@@ -285,12 +292,7 @@ void resetYom() {
     g_RefCount = 0;
     g_NewInitialized = false;
     g_NewRefCount = 0;
-    g_PathInitialized = false;
-    g_YomUtilsModule = 0;
-    g_YomConfigurationModule = 0;
-    clearEntryPoints();
-    g_YomCurrentPathAnsi[0] = '\0';
-    g_ZelCurrentPathAnsi[0] = '\0';
+    forgetModules();
 }
 
 } // namespace test
