@@ -7,7 +7,9 @@
 #include "zu/vor/SafeInteger.h"
 #include "zu/vor/fd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -18,6 +20,11 @@ namespace {
 constexpr std::uint32_t k_OutsideBufferLine = 467;
 constexpr std::uint32_t k_TotalWordSize = 4;
 constexpr std::uint32_t k_OneWordDescriptor = 2;
+
+[[noreturn]] void FailOutsideBuffer() {
+    throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
+                                 k_OutsideBufferLine);
+}
 } // namespace
 
 FlexData::FlexData(std::uint64_t value) : FlexData() {
@@ -33,8 +40,12 @@ FlexData::FlexData(const FlexData& other) : FlexData() {
         return;
     }
     // The used part carries the whole layout; what lies beyond it in other's allocation is unused.
+    // The copy still reaches the end of the value, so that its positions lie inside its own block.
+    const std::uint32_t allocated = std::uint32_t(other.m_end - other.m_begin);
     std::uint32_t used = 0;
     fd::readElement(used, other.m_begin, other.m_end);
+    const std::uint64_t valueEnd = std::uint64_t(other.m_valuePos - other.m_begin) + other.m_valueSize;
+    used = std::uint32_t(std::min<std::uint64_t>(allocated, std::max<std::uint64_t>(used, valueEnd)));
     m_begin = static_cast<std::uint8_t*>(DLLAlloced::allocate(used));
     std::memcpy(m_begin, other.m_begin, used);
     m_end = m_begin + used;
@@ -173,9 +184,9 @@ void FlexData::grow(std::int64_t delta) {
 }
 
 void FlexData::checkInBuffer(const std::uint8_t* p) const {
-    if (m_begin == nullptr || !(m_begin < p && p <= m_end)) {
-        throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
-                                     k_OutsideBufferLine);
+    const std::less<const std::uint8_t*> before;
+    if (m_begin == nullptr || !before(m_begin, p) || before(m_end, p)) {
+        FailOutsideBuffer();
     }
 }
 
@@ -183,8 +194,7 @@ void FlexData::zeroRange(std::uint8_t* p, std::uint32_t length) {
     checkInBuffer(p);
     // The far end is checked by size, so that no position beyond the buffer is formed.
     if (length > std::uint32_t(m_end - p)) {
-        throw exception::SyntaxError(static_cast<const WChar*>(nullptr), flexconversion::k_File,
-                                     k_OutsideBufferLine);
+        FailOutsideBuffer();
     }
     std::memset(p, 0, length);
 }

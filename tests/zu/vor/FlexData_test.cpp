@@ -5,6 +5,7 @@
 #include "zu/vor/FlexDataTest.h"
 
 #include "support/HexBytes.h"
+#include "support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,8 @@
 
 using zu::vor::FlexData;
 using zu::vor::FlexDataTestAccess;
-using zu::vor::exception::Exception;
 using zu::vor::exception::InvalidArgument;
 using zu::vor::exception::OutOfRange;
-using zu::vor::exception::SyntaxError;
 
 namespace {
 
@@ -31,25 +30,8 @@ std::string Used(const FlexData& f) {
     return testsupport::Hex(b, total);
 }
 
-struct Thrown {
-    std::string type;
-    std::string file;
-    std::uint32_t line;
-};
-
-// What f throws, by its class, file and line; an empty type when it throws nothing.
-Thrown Catch(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const SyntaxError& e) {
-        return {"SyntaxError", e.file ? e.file : "", e.line};
-    } catch (const InvalidArgument& e) {
-        return {"InvalidArgument", e.file ? e.file : "", e.line};
-    } catch (const OutOfRange& e) {
-        return {"OutOfRange", e.file ? e.file : "", e.line};
-    }
-    return {"", "", 0};
-}
+using testsupport::Catch;
+using testsupport::Thrown;
 
 TEST(FlexData, EmptyObjectHasNoTypeAndNoValue) {
     FlexData f;
@@ -173,6 +155,16 @@ TEST(FlexData, CopiesOwnTheirBuffers) {
     EXPECT_EQ(0, c.getTypeCode());
     FlexData d(c);
     EXPECT_EQ(nullptr, d.bufferBegin());
+
+    // A narrowed object holds on to its larger block; its copy takes the used part only.
+    FlexData narrowed(std::uint64_t(1));
+    std::uint32_t n = 0;
+    FlexDataTestAccess::setType(narrowed, 0x101, n);
+    ASSERT_EQ(narrowed.bufferBegin() + 14, narrowed.bufferEnd());
+    const FlexData e(narrowed);
+    EXPECT_EQ(e.bufferBegin() + 8, e.bufferEnd());
+    EXPECT_EQ("08 00 00 00 01 01 00 00", Used(e));
+    EXPECT_EQ(0.0, e.toDouble());
 }
 
 TEST(FlexData, InternalFailuresCarryTheirLines) {
