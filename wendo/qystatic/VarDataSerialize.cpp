@@ -355,7 +355,7 @@ void VarData::readAt(VarData& out, const std::uint8_t*& pos, const std::uint8_t*
             NeedItems(n, 2, cursor, end);
             // Short texts (names, keys) convert on the stack; longer ones in one block.
             constexpr std::uint32_t k_StackUnits = 64;
-            zu::vor::WChar stackUnits[k_StackUnits];
+            zu::vor::WChar stackUnits[k_StackUnits] = {};
             zu::vor::WChar* units = stackUnits;
             struct Block {
                 zu::vor::WChar* p = nullptr;
@@ -450,6 +450,11 @@ void VarData::readAt(VarData& out, const std::uint8_t*& pos, const std::uint8_t*
             sequence.m_type = k_Sequence;
             const std::uint32_t count = Get<std::uint32_t>(cursor, end);
             NeedItems(count, 4, cursor, end);
+            if (count != 0) {
+                // Sized once: the input holds count elements of 4 bytes at least.
+                sequence.adopt(k_Sequence, NewVectorGuts());
+                sequence.kind<IVarDataSequence>()->set(count - 1, VarData());
+            }
             for (std::uint32_t i = 0; i < count; ++i) {
                 VarData element;
                 readAt(element, cursor, end, compact, depth + 1);
