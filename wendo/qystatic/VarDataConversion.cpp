@@ -18,7 +18,6 @@ using zu::vor::WideString;
 
 namespace {
 
-const char k_TimeFailureText[] = "Unable to display time value";
 constexpr std::uint32_t k_NumberBufferSize = 32;
 
 // Numbers are written as on the controller, whose runtime formats in the C locale, whatever
@@ -162,67 +161,44 @@ void VarData::changeType(std::uint32_t target) {
             return;
         }
     }
+    VarData made;
     switch (target) {
     case k_Bool:
-        setBool(toBool());
-        return;
+        made.setBool(toBool());
+        break;
     case k_Double:
-        setDouble(toDouble());
-        return;
-    case k_AnsiString: {
-        VarData made(narrowText());
-        swap(made);
-        return;
-    }
-    case k_UnicodeString: {
-        VarData made(wideText());
-        swap(made);
-        return;
-    }
+        made.setDouble(toDouble());
+        break;
+    case k_AnsiString:
+        made = VarData(narrowText());
+        break;
+    case k_UnicodeString:
+        made = VarData(wideText());
+        break;
     case k_Raw: {
-        if (getTypeCode() == k_UnicodeString) {
-            changeType(k_AnsiString);
-        }
-        const char* text = nullptr;
-        std::uint32_t length = 0;
-        if (getTypeCode() == k_AnsiString) {
-            if (const IVarDataAnsi* ansi = kind<IVarDataAnsi>()) {
-                text = ansi->getBuffer();
-                length = ansi->getLength();
-            }
-        }
-        VarData made(static_cast<const void*>(text), length);
-        swap(made);
-        return;
+        // The characters of a text (a wide one narrowed first); anything else has no bytes.
+        const std::uint32_t code = getTypeCode();
+        const zu::vor::NarrowString text =
+            code == k_AnsiString || code == k_UnicodeString ? narrowText() : zu::vor::NarrowString();
+        made = VarData(static_cast<const void*>(text.c_str()), text.size());
+        break;
     }
-    case k_Dictionary: {
-        VarData made(makeDictionary());
-        swap(made);
-        return;
-    }
-    case k_AbsTime: {
-        const zu::vor::AbsTime time(toDouble());
-        VarData made(time);
-        swap(made);
-        return;
-    }
-    case k_RelTime: {
-        const zu::vor::RelTime time(toDouble());
-        VarData made(time);
-        swap(made);
-        return;
-    }
-    case k_FlexData: {
-        VarData made;
+    case k_Dictionary:
+        made = makeDictionary();
+        break;
+    case k_AbsTime:
+    case k_RelTime:
+        made = VarData(target, nZUSS100::tFixedPoint128<64u, true>(toDouble()));
+        break;
+    case k_FlexData:
         made.adopt(k_FlexData, NewVarDataFlexDataFromVarData(this));
-        swap(made);
-        return;
-    }
+        break;
     default:
-        clear();
-        m_type = target;
-        return;
+        // Nothing of the old value stays, not even its stored bytes.
+        made.m_type = target;
+        break;
     }
+    swap(made);
 }
 
 void VarData::toUnicodeString(WideString& out) const {
@@ -255,24 +231,8 @@ WideString VarData::wideText() const {
     case k_UInt64:
         return zu::vor::IntegerToHexString<WideString>(m_bits);
     case k_AnsiString:
-    case k_Raw: {
-        const char* text = nullptr;
-        std::uint32_t length = 0;
-        if (getTypeCode() == k_AnsiString) {
-            if (const IVarDataAnsi* ansi = kind<IVarDataAnsi>()) {
-                text = ansi->getBuffer();
-                length = ansi->getLength();
-            }
-        } else {
-            const void* data = nullptr;
-            if (getRaw(data, length)) {
-                text = static_cast<const char*>(data);
-            } else {
-                length = 0;
-            }
-        }
-        return WideString(NarrowString(text != nullptr ? text : "", length));
-    }
+    case k_Raw:
+        return WideString(narrowText());
     case k_UnicodeString: {
         WideString out;
         getUnicodeString(out);
@@ -343,19 +303,8 @@ NarrowString VarData::narrowText() const {
         return out;
     }
     case k_Dictionary:
+    case k_AbsTime:
         return NarrowString(wideText());
-    case k_AbsTime: {
-        const IVarDataTime* time = kind<IVarDataTime>();
-        if (time == nullptr) {
-            return NarrowString(k_TimeFailureText);
-        }
-        try {
-            return NarrowString(zu::vor::osdep::AbsTimeToString(time->getAbsTime(), nullptr, nullptr, 3, 1,
-                                                                false, nullptr, 0));
-        } catch (const zu::vor::exception::Exception&) {
-            return NarrowString(k_TimeFailureText);
-        }
-    }
     case k_RelTime: {
         const IVarDataGuts* guts = getGuts();
         return NumberText(guts != nullptr ? guts->toDouble() : 0.0);
