@@ -78,7 +78,8 @@ public:
     static constexpr std::uint32_t k_MaxNesting = 32;
 
     // ---- Construction. The empty texts, raw bytes and cells hold no value object.
-    VarData() noexcept : m_type(k_Null), m_bits(0) {}
+    // constexpr, so that static null values are ready before any static initialiser runs.
+    constexpr VarData() noexcept : m_type(k_Null), m_bits(0) {}
     VarData(const char* text);
     VarData(const zu::vor::WChar* text);
     VarData(const char* text, std::uint32_t length);
