@@ -174,6 +174,18 @@ std::size_t flushLocked(Console& c) {
 }
 
 } // namespace
+
+void consoleReport(const char* subject, const char* detail) noexcept {
+    try {
+        const std::string text = std::string(subject) + ": " + detail + "\n";
+        Console& c = console();
+        std::lock_guard<std::mutex> lock(c.m);
+        write(c, text);
+    } catch (...) {
+        // Out of memory for the captured text: the report is lost, the caller goes on.
+    }
+}
+
 } // namespace zuvx
 
 using namespace zuvx;

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -491,21 +493,32 @@ TEST(Semaphores, ConcurrentGivesEachCount) {
                 ASSERT_NE(TASK_ID_ERROR, takers[i].id);
             }
             ASSERT_TRUE(waitersReach(sem, blocked));
-            std::atomic<int> ready{0};
-            std::atomic<bool> go{false};
+            // Both givers block at one gate and are released together, so that their gives meet
+            // without either spinning for the processor.
+            std::mutex gateMutex;
+            std::condition_variable gate;
+            int ready = 0;
+            bool go = false;
             TASK_ID givers[2];
             for (TASK_ID& giver : givers) {
                 giver = spawn("tConcurrentGiver", [&, sem] {
-                    ready.fetch_add(1);
-                    while (!go.load()) {
-                        // spin, so that both give at the same moment
+                    {
+                        std::unique_lock<std::mutex> lock(gateMutex);
+                        ++ready;
+                        gate.notify_all();
+                        gate.wait(lock, [&] { return go; });
                     }
                     semGive(sem);
                 });
                 ASSERT_NE(TASK_ID_ERROR, giver);
             }
-            ASSERT_TRUE(vxsupport::eventually([&] { return ready.load() == 2; }));
-            go = true;
+            {
+                std::unique_lock<std::mutex> lock(gateMutex);
+                ASSERT_TRUE(gate.wait_for(lock, std::chrono::milliseconds(vxsupport::kBoundMs),
+                                          [&] { return ready == 2; }));
+                go = true;
+                gate.notify_all();
+            }
             for (TASK_ID giver : givers) {
                 ASSERT_TRUE(ended(giver));
             }
