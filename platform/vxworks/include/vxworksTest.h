@@ -69,8 +69,18 @@ std::string consoleTake(); // the collected text since the last take, then empti
 
 // Deferred logMsg: the format pointer and the six words are kept as given and formatted only
 // by logMsgFlush, as the controller's logging task does later. Turning deferral off flushes.
+// At most k_logQueueDepth messages are kept: logMsg drops the next one and answers EOF.
+constexpr std::size_t k_logQueueDepth = 64;
 void logMsgDeferred(bool on);
-std::size_t logMsgFlush(); // formats and writes the kept messages in order; returns how many
+std::size_t logMsgFlush();   // formats and writes the kept messages in order; returns how many
+std::size_t logMsgPending(); // how many are kept
+std::size_t logMsgDropped(); // how many were dropped since the process started
+
+// Holds the next call of logMsg (from any thread) on its way in, before it formats or queues
+// anything, until logMsgRelease: a caller held up just before its message reaches the log.
+void logMsgHoldNext();
+bool logMsgWaitHeld(int timeoutMs); // true once a call is held
+void logMsgRelease();
 
 // Captures the console for the life of the object.
 class ConsoleCapture {
