@@ -3,7 +3,7 @@
 #include "platform/vxworks/VxTestSupport.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
-#include "zu/vor/osdep/IntervalTimerTestControl.h"
+#include "zu/vor/osdep/IntervalTimerTest.h"
 #include "zu/vor/osdep/OSException.h"
 
 #include "semLib.h"
