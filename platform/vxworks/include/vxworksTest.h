@@ -56,6 +56,17 @@ std::uint64_t kernelEntries();
 // The number of tasks blocked on a semaphore at this moment (0 for an invalid id).
 int semWaiters(SEM_ID semId);
 
+// Holds the next call (any thread) with this id once it has checked the id, before it acts on
+// the semaphore, until semHoldRelease: a call that meets the deletion of its id.
+void semHoldNext(SEM_ID semId);
+bool semWaitHeld(int timeoutMs); // true once a call is held
+void semHoldRelease();
+
+// The number of freed semaphore slots waiting for reuse, and whether two ids (live or deleted)
+// name one slot.
+std::size_t semFreeSlots();
+bool semSameSlot(SEM_ID a, SEM_ID b);
+
 // The clock hook. In manual mode the real tick source calls no routine; clockTick runs every
 // connected routine `count` times on the calling thread, in either mode.
 void clockManual(bool manual);

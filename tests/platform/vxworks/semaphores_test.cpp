@@ -538,6 +538,63 @@ TEST(Semaphores, ConcurrentGivesEachCount) {
     }
 }
 
+TEST(Semaphores, ACallMeetingTheDeletionOfItsIdNeverActsOnALaterSemaphore) {
+    // Each call is held after it has checked its id; meanwhile the id is deleted and every freed
+    // slot is taken by a new semaphore in the state the stale call would change. Released, the
+    // call must not touch any of them.
+    enum class Kind { BinaryGive, BinaryTake, MutexTake };
+    for (Kind kind : {Kind::BinaryGive, Kind::BinaryTake, Kind::MutexTake}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const bool mutex = kind == Kind::MutexTake;
+        SEM_ID old = mutex ? semMCreate(kMutexOptions) : semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
+        ASSERT_NE(nullptr, old);
+        vxtest::semHoldNext(old);
+        const TASK_ID caller = spawn("tStaleCaller", [kind, old] {
+            if (kind == Kind::BinaryGive) {
+                semGive(old);
+            } else {
+                semTake(old, NO_WAIT);
+            }
+        });
+        ASSERT_NE(TASK_ID_ERROR, caller);
+        ASSERT_TRUE(vxtest::semWaitHeld(vxsupport::kBoundMs));
+        ASSERT_EQ(OK, semDelete(old));
+        std::vector<SEM_ID> later;
+        bool sameSlot = false;
+        for (std::size_t n = vxtest::semFreeSlots() + 1; n > 0; --n) {
+            later.push_back(kind == Kind::BinaryGive   ? semBCreate(SEM_Q_PRIORITY, SEM_EMPTY)
+                            : kind == Kind::BinaryTake ? semBCreate(SEM_Q_PRIORITY, SEM_FULL)
+                                                       : semMCreate(kMutexOptions));
+            ASSERT_NE(nullptr, later.back());
+            sameSlot = sameSlot || vxtest::semSameSlot(old, later.back());
+        }
+        EXPECT_FALSE(sameSlot) << "a slot was reused while a call with its old id was under way";
+        vxtest::semHoldRelease();
+        ASSERT_TRUE(ended(caller));
+        int changed = 0;
+        for (SEM_ID id : later) {
+            if (kind == Kind::BinaryGive) {
+                changed += semTake(id, NO_WAIT) == OK ? 1 : 0; // filled by the stale give
+            } else if (kind == Kind::BinaryTake) {
+                changed += semTake(id, NO_WAIT) == OK ? 0 : 1; // emptied by the stale take
+            } else {
+                // Owned by the stale take: another task cannot take it.
+                STATUS taken = ERROR;
+                const TASK_ID probe = spawn("tProbe", [&taken, id] {
+                    taken = semTake(id, NO_WAIT);
+                    if (taken == OK) {
+                        semGive(id);
+                    }
+                });
+                ASSERT_TRUE(ended(probe));
+                changed += taken == OK ? 0 : 1;
+            }
+            semDelete(id);
+        }
+        EXPECT_EQ(0, changed);
+    }
+}
+
 TEST(Semaphores, ContendedMutexKeepsExclusionAndWakesEveryWaiter) {
     constexpr int kTasks = 4;
     constexpr int kRounds = 2000;
