@@ -44,6 +44,25 @@ inline int PayloadOf(const IMessage* m) {
     return k_null - 1;
 }
 
+// Counts live objects and copies, to see what is copied and what is moved.
+class Counted : public IMessage2 {
+public:
+    explicit Counted(int id) : m_id(id) { ++live; }
+    Counted(const Counted& other) : IMessage2(), m_id(other.m_id) {
+        ++live;
+        ++copies;
+    }
+    ~Counted() override { --live; }
+    IMessage* copy() const override { return new Counted(*this); }
+    std::uint32_t what() const override { return static_cast<std::uint32_t>(m_id); }
+    bool isCritical() const override { return false; }
+    static inline std::atomic<int> live{0};
+    static inline std::atomic<int> copies{0};
+
+private:
+    int m_id;
+};
+
 // Records the payloads it receives, in order; answers with `respond` when set.
 class Recorder : public IReceiver {
 public:

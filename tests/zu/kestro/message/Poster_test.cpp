@@ -14,27 +14,6 @@ using namespace msgtest;
 
 namespace {
 
-// Counts live objects and copies, to see what is copied and what is moved.
-class Counted : public IMessage2 {
-public:
-    explicit Counted(int id) : m_id(id) { ++live; }
-    Counted(const Counted& other) : IMessage2(), m_id(other.m_id) {
-        ++live;
-        ++copies;
-    }
-    ~Counted() override { --live; }
-    IMessage* copy() const override { return new Counted(*this); }
-    std::uint32_t what() const override { return static_cast<std::uint32_t>(m_id); }
-    bool isCritical() const override { return false; }
-    static int live;
-    static int copies;
-
-private:
-    int m_id;
-};
-int Counted::live = 0;
-int Counted::copies = 0;
-
 class PosterTest : public FactoryTest {
 protected:
     PosterTest() {
