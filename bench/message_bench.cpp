@@ -138,6 +138,24 @@ void ReportAllocations(benchmark::State& state, std::uint64_t before, std::uint6
         posts != 0 ? static_cast<double>(Allocations() - before) / static_cast<double>(posts) : 0.0;
 }
 
+// Each iteration: the producers post one batch between them, and this thread takes it all.
+template <typename TakeOne>
+void RunBatches(benchmark::State& state, Producers& pool, int producers, TakeOne takeOne) {
+    const int each = k_batch / producers;
+    const std::uint64_t before = Allocations();
+    std::uint64_t posts = 0;
+    for (auto _ : state) {
+        pool.run(each);
+        for (int i = 0; i < each * producers; ++i) {
+            takeOne();
+        }
+        pool.waitIdle();
+        posts += static_cast<std::uint64_t>(each * producers);
+    }
+    ReportAllocations(state, before, posts);
+    state.SetItemsProcessed(static_cast<std::int64_t>(posts));
+}
+
 void Fervane_Throughput(benchmark::State& state) {
     const int producers = static_cast<int>(state.range(0));
     QueueFactory factory;
@@ -154,19 +172,7 @@ void Fervane_Throughput(benchmark::State& state) {
             posters[p]->post(&m);
         }
     });
-    const int each = k_batch / producers;
-    const std::uint64_t before = Allocations();
-    std::uint64_t posts = 0;
-    for (auto _ : state) {
-        pool.run(each);
-        for (int i = 0; i < each * producers; ++i) {
-            queue->process();
-        }
-        pool.waitIdle();
-        posts += static_cast<std::uint64_t>(each * producers);
-    }
-    ReportAllocations(state, before, posts);
-    state.SetItemsProcessed(static_cast<std::int64_t>(posts));
+    RunBatches(state, pool, producers, [&] { queue->process(); });
     for (IPoster* p : posters) {
         p->release();
     }
@@ -237,19 +243,7 @@ void Reference_Throughput(benchmark::State& state) {
             queue.push(std::unique_ptr<Item>(new Item{i}));
         }
     });
-    const int each = k_batch / producers;
-    const std::uint64_t before = Allocations();
-    std::uint64_t posts = 0;
-    for (auto _ : state) {
-        pool.run(each);
-        for (int i = 0; i < each * producers; ++i) {
-            benchmark::DoNotOptimize(queue.pop());
-        }
-        pool.waitIdle();
-        posts += static_cast<std::uint64_t>(each * producers);
-    }
-    ReportAllocations(state, before, posts);
-    state.SetItemsProcessed(static_cast<std::int64_t>(posts));
+    RunBatches(state, pool, producers, [&] { benchmark::DoNotOptimize(queue.pop()); });
 }
 
 void StdQueue_Throughput(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include "zu/vor/osdep/INIFileManager.h"
 #include "zu/vor/osdep/OSException.h"
 #include "zu/vor/osdep/RTSymbolLoader.h"
+#include "zu/vor/osdep/ScopedLock.h"
 #include "zu/vor/osdep/SocketInit.h"
 #include "zu/vor/osdep/SystemClock.h"
 
@@ -32,17 +33,6 @@ constexpr std::uint32_t k_NoAddress = 0xFFFFFFFFu;
 constexpr std::int32_t k_MacTextSize = 128;
 constexpr std::int32_t k_IPTextSize = 16;
 constexpr std::size_t k_HostNameSize = 256;
-
-class Hold {
-public:
-    explicit Hold(CriticalSection& cs) noexcept : cs_(cs) { cs_.lock(); }
-    ~Hold() { cs_.unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CriticalSection& cs_;
-};
 
 // A dotted text as a number (first part on top); inet_addr answers network byte order.
 std::uint32_t DottedToNumber(const char* text) {
@@ -111,7 +101,7 @@ HostInfo::Cleanup HostInfo::cleanup_;
 void HostInfo::destroyInstance() noexcept {
     HostInfo* old = nullptr;
     {
-        Hold hold(cs_);
+        ScopedLock hold(cs_);
         old = hostInfo_;
         hostInfo_ = nullptr;
     }
@@ -123,12 +113,12 @@ void HostInfoTestAccess::reset() {
 }
 
 Vector<std::uint32_t> HostInfoTestAccess::addresses() {
-    Hold hold(HostInfo::cs_);
+    ScopedLock hold(HostInfo::cs_);
     return HostInfo::hostInfo_ != nullptr ? HostInfo::hostInfo_->addresses : Vector<std::uint32_t>();
 }
 
 HostInfo* HostInfo::instance(bool useAdapters) {
-    Hold hold(cs_);
+    ScopedLock hold(cs_);
     if (hostInfo_ == nullptr) {
         hostInfo_ = new HostInfo(useAdapters);
     }
@@ -152,7 +142,7 @@ HostInfo::HostInfo(bool useAdapters)
 }
 
 HostInfo::~HostInfo() {
-    Hold hold(cs_);
+    ScopedLock hold(cs_);
     lookup.reset();
     socketInit.reset();
 }
@@ -267,7 +257,7 @@ bool HostInfo::isLocalAddress(std::uint32_t address) {
     if (address == k_NoAddress) {
         return false;
     }
-    Hold hold(cs_);
+    ScopedLock hold(cs_);
     refreshAdapters();
     return Contains(addresses, address);
 }
@@ -286,7 +276,7 @@ bool HostInfo::isNotLocalName(const WideString& name) const noexcept {
 }
 
 bool HostInfo::isLocalName(const WideString& name) {
-    Hold hold(cs_);
+    ScopedLock hold(cs_);
     if (isKnownName(name)) {
         return true;
     }
@@ -319,7 +309,7 @@ bool HostInfo::isLocalName(const WideString& name) {
 }
 
 void HostInfo::getMacAddresses(Vector<WideString>& out) {
-    Hold hold(cs_);
+    ScopedLock hold(cs_);
     refreshAdapters();
     out.clear();
     out.reserve(macAddresses.size());
