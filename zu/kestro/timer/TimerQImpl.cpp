@@ -4,9 +4,10 @@
 #include "zu/kestro/timer/PulseTimerImpl.h"
 #include "zu/kestro/timer/TimerImpl.h"
 #include "zu/vor/Exception.h"
-#include "zu/vor/osdep/CriticalSection.h"
+#include "zu/vor/osdep/ScopedLock.h"
 
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace zu {
@@ -20,26 +21,6 @@ const char* const k_TimeOfFile = "zu/kestro/timer/_TimerQ_Impl";
 
 // The resynchronisation step comes in 100-ns units and is applied in whole milliseconds.
 constexpr std::int64_t k_UnitsPerMillisecond = 10000;
-
-// Holds the optional lock for a scope.
-class OptionalLock {
-public:
-    explicit OptionalLock(vor::osdep::CriticalSection* lock) noexcept : m_lock(lock) {
-        if (m_lock != nullptr) {
-            m_lock->lock();
-        }
-    }
-    ~OptionalLock() {
-        if (m_lock != nullptr) {
-            m_lock->unlock();
-        }
-    }
-    OptionalLock(const OptionalLock&) = delete;
-    OptionalLock& operator=(const OptionalLock&) = delete;
-
-private:
-    vor::osdep::CriticalSection* m_lock;
-};
 
 // The pass's reference on the timer it fires, so that a callback may release the timer's last
 // user reference.
@@ -188,7 +169,10 @@ void TimerQ::Impl::timerQueueIsDying() {
 }
 
 void TimerQ::Impl::firingPass() {
-    OptionalLock lock(m_lock);
+    std::optional<vor::osdep::ScopedLock> locked;
+    if (m_lock != nullptr) {
+        locked.emplace(*m_lock);
+    }
     if (m_queue.empty()) {
         return;
     }

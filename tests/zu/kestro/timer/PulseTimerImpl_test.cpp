@@ -14,12 +14,22 @@ using namespace timertest;
 
 namespace {
 
-using PulseTimer = TimerQueueTest;
-
 // A pass with the wall clock at `at` fires exactly `events`.
 struct Step {
     double at;
     const char* events;
+};
+
+class PulseTimer : public TimerQueueTest {
+protected:
+    void expectSteps(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.at);
+            setClock(step.at);
+            ASSERT_TRUE(pass());
+            EXPECT_EQ(step.events, m_log.take());
+        }
+    }
 };
 
 TEST_F(PulseTimer, EdgesFollowTheDurationAndTheRestOfThePeriodFromEachActualEdge) {
@@ -44,12 +54,7 @@ TEST_F(PulseTimer, EdgesFollowTheDurationAndTheRestOfThePeriodFromEachActualEdge
         setClock(0);
         PulsePtr p = pulse("P", c.period, c.duration);
         EXPECT_TRUE(p->isStarted());
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(step.at);
-            setClock(step.at);
-            ASSERT_TRUE(pass());
-            EXPECT_EQ(step.events, m_log.take());
-        }
+        expectSteps(c.steps);
     }
 }
 
@@ -131,12 +136,7 @@ TEST_F(PulseTimer, SettersMoveThePendingEdgeOfTheirPhaseAndARefusalChangesNothin
         EXPECT_TRUE(p->isStarted());
         EXPECT_TRUE(p->timeToFire() == at(c.pending));
         EXPECT_EQ(1u, timerQ()->size());
-        for (const Step& step : c.steps) {
-            SCOPED_TRACE(step.at);
-            setClock(step.at);
-            ASSERT_TRUE(pass());
-            EXPECT_EQ(step.events, m_log.take());
-        }
+        expectSteps(c.steps);
     }
 }
 
