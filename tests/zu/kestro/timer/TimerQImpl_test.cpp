@@ -323,32 +323,42 @@ TEST_F(TimerQueue, TheLockIsHeldDuringAPassAndFreedWhenACallbackThrows) {
     EXPECT_TRUE(freeForOthers());
 }
 
+// The queue's death calls timerQueueIsDying, which a live queue may also be told.
 TEST_F(TimerQueue, ADyingQueueDetachesEveryTimerAndReleasesEachCallbackOnce) {
-    makeTimerQ();
-    OneShotPtr a = oneShot("A", at(1));
-    PulsePtr p = pulse("P", 1, 0.25);
-    OneShotPtr s = oneShot("S", at(2), false);
-    const TASK_ID tick = TickTask();
-    dropTimerQ();
-    EXPECT_TRUE(vxtest::waitTaskEnd(tick, 5000));
-    EXPECT_EQ((std::map<std::string, int>{{"A", 1}, {"P", 1}, {"S", 1}}), m_log.releases);
-
-    for (ITimer* timer :
-         {static_cast<ITimer*>(a.get()), static_cast<ITimer*>(p.get()), static_cast<ITimer*>(s.get())}) {
-        EXPECT_FALSE(timer->isStarted());
-        timer->stop(); // does nothing
-        try {
-            timer->start();
-            FAIL() << "no exception";
-        } catch (const zu::vor::exception::InvalidOperation& e) {
-            EXPECT_STREQ("zu/kestro/timer/TimerImpl", e.file);
-            EXPECT_EQ(86u, e.line);
+    for (bool queueDies : {true, false}) {
+        SCOPED_TRACE(queueDies ? "queue destroyed" : "queue told");
+        makeTimerQ();
+        m_log.releases.clear();
+        OneShotPtr a = oneShot("A", at(1));
+        PulsePtr p = pulse("P", 1, 0.25);
+        OneShotPtr s = oneShot("S", at(2), false);
+        const TASK_ID tick = TickTask();
+        if (queueDies) {
+            dropTimerQ();
+        } else {
+            timerQ()->timerQueueIsDying();
+            EXPECT_EQ(0u, timerQ()->size());
         }
+        EXPECT_TRUE(vxtest::waitTaskEnd(tick, 5000));
+        EXPECT_EQ((std::map<std::string, int>{{"A", 1}, {"P", 1}, {"S", 1}}), m_log.releases);
+
+        for (ITimer* timer :
+             {static_cast<ITimer*>(a.get()), static_cast<ITimer*>(p.get()), static_cast<ITimer*>(s.get())}) {
+            EXPECT_FALSE(timer->isStarted());
+            timer->stop(); // does nothing
+            try {
+                timer->start();
+                FAIL() << "no exception";
+            } catch (const zu::vor::exception::InvalidOperation& e) {
+                EXPECT_STREQ("zu/kestro/timer/TimerImpl", e.file);
+                EXPECT_EQ(86u, e.line);
+            }
+        }
+        a.reset();
+        p.reset();
+        s.reset();
+        EXPECT_EQ((std::map<std::string, int>{{"A", 1}, {"P", 1}, {"S", 1}}), m_log.releases);
     }
-    a.reset();
-    p.reset();
-    s.reset();
-    EXPECT_EQ((std::map<std::string, int>{{"A", 1}, {"P", 1}, {"S", 1}}), m_log.releases);
 }
 
 } // namespace
