@@ -47,7 +47,9 @@ public:
     // One firing pass; the message is not read. Answers null.
     message::IMessage* receive(const message::IMessage* message) override;
 
-    // Start and stop the tick thread; stop joins it.
+    // Start and stop the tick thread; stop joins it. The tick thread's post takes the
+    // message-system lock, so the thread that stops it must not hold that lock (receivers and
+    // timer callbacks run without it).
     void startTimer() override;
     void stopTimer() override;
 
