@@ -93,30 +93,39 @@ void Queue::push(QueuedMessage& entry) {
     }
 }
 
+// The queue is tested under the lock before any wait: the event is set exactly while entries are
+// queued, so a queue with entries is served without touching the event.
 void Queue::process() {
-    m_notEmpty.wait();
+    MessagePtr delivered; // deleted after the lock is given up
     zu::vor::osdep::ScopedLock locked(messageLock());
-    deliverOne();
+    while (m_messages.empty()) {
+        zu::vor::osdep::ScopedUnlock unlocked(messageLock());
+        m_notEmpty.wait();
+    }
+    deliverOne(delivered);
 }
 
 bool Queue::process(unsigned int timeout) {
-    if (timeout == k_waitForever) {
-        m_notEmpty.wait();
-    } else if (!m_notEmpty.wait(timeout)) {
-        return false;
-    }
+    MessagePtr delivered;
     zu::vor::osdep::ScopedLock locked(messageLock());
     if (m_messages.empty()) {
-        return false;
+        {
+            zu::vor::osdep::ScopedUnlock unlocked(messageLock());
+            if (timeout == k_waitForever) {
+                m_notEmpty.wait();
+            } else if (!m_notEmpty.wait(timeout)) {
+                return false;
+            }
+        }
+        if (m_messages.empty()) {
+            return false;
+        }
     }
-    deliverOne();
+    deliverOne(delivered);
     return true;
 }
 
-void Queue::deliverOne() {
-    if (m_messages.empty()) {
-        return;
-    }
+void Queue::deliverOne(MessagePtr& delivered) {
     QueuedMessage local(std::move(m_messages.front()));
     m_messages.pop_front();
     if (m_messages.empty()) {
@@ -144,6 +153,9 @@ void Queue::deliverOne() {
         }
     }
     updateStateReceivers();
+    // The message goes with the caller's pointer once the lock is released; the references
+    // of the entry are dropped now, under the lock.
+    delivered.reset(local.message().surrender());
 }
 
 void Queue::updateStateReceivers() {

@@ -2,11 +2,11 @@
 // created it, one message per process() call.
 //
 // Locking: every field is guarded by the message-system lock (the factory's). process() waits
-// for the not-empty event without it, holds it while it takes the oldest entry, lets the source
-// replace the message, answers the source and updates the state receivers, and gives one level
-// of it up only for the receiver's receive. push sets the event under the lock after the entry
-// is in place, and the reset when the last entry is taken happens under the same lock, so no
-// set is lost.
+// for the not-empty event without it when the queue is empty, holds it while it takes the oldest entry, lets
+// the source replace the message, answers the source and updates the state receivers, and gives one level of
+// it up only for the receiver's receive; the delivered message is deleted after it. push sets the event under
+// the lock after the entry is in place, and the reset when the last entry is taken happens under the same
+// lock, so no set is lost.
 //
 // Every message that leaves the queue answers its source exactly once: with the receiver's
 // response on delivery, with null when the receiver was unregistered or threw, when the queue is
@@ -69,7 +69,8 @@ protected:
     ~Queue() override;
 
 private:
-    void deliverOne();
+    // Lock held, an entry queued: delivers the oldest and hands its message to `delivered`.
+    void deliverOne(MessagePtr& delivered);
     void updateStateReceivers();
 
     std::int32_t m_maxSize;
