@@ -372,19 +372,20 @@ void Fervane_ReplacingPoster(benchmark::State& state) {
             poster->post(&m);
         }
     });
+    constexpr int k_posts = k_batch / 10;
     std::uint64_t posts = 0;
     int deliveries = 0;
     const std::uint64_t before = Allocations();
     for (auto _ : state) {
         counter.last = -1;
         const int start = counter.count;
-        pool.run(k_batch);
-        while (counter.last != k_batch - 1) {
+        pool.run(k_posts);
+        while (counter.last != k_posts - 1) {
             queue->process();
         }
         pool.waitIdle();
         deliveries += counter.count - start;
-        posts += k_batch;
+        posts += k_posts;
     }
     ReportAllocations(state, before, posts);
     state.counters["deliveries_per_post"] =
