@@ -1,0 +1,148 @@
+// Golden byte images of the stored security records, and the properties every reader of them
+// keeps on any input: a refusal is a DeserializationError that leaves the cursor where it was; an
+// accepted record moves the cursor by exactly its stored size, and what it read, written again,
+// reads back equal. Shared by the tests and the fuzz target.
+#pragma once
+
+#include "zu/security/ACE.h"
+#include "zu/security/ACL.h"
+#include "zu/security/AccessRights.h"
+#include "zu/security/HostEntry.h"
+#include "zu/vor/ExceptionBase.h"
+
+#include "HexBytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace securityrecords {
+
+// Hexadecimal byte images, identical on every build.
+namespace golden {
+// AccessRights::readWriteAccess.
+constexpr const char* k_ReadWrite = "10 00 00 00 03 00 00 00 03 00 00 00 00 00 00 00";
+// Host "*" with full access.
+constexpr const char* k_AnyHostFull = "1D 00 00 00 03 00 00 00 01 00 00 00 2A "
+                                      "10 00 00 00 03 00 00 00 FF FF FF FF 00 00 00 00";
+// Host "hôte" (ô in two UTF-8 bytes) with read-write access.
+constexpr const char* k_NonAsciiHost = "21 00 00 00 03 00 00 00 05 00 00 00 68 C3 B4 74 65 "
+                                       "10 00 00 00 03 00 00 00 03 00 00 00 00 00 00 00";
+// Principal {01234567-89AB-CDEF-0123-456789ABCDEF}, rights granted 5 denied 2, domain
+// {FEDCBA98-7654-3210-FEDC-BA9876543210}.
+constexpr const char* k_GivenACE = "38 00 00 00 07 00 00 00 "
+                                   "67 45 23 01 AB 89 EF CD 01 23 45 67 89 AB CD EF "
+                                   "10 00 00 00 03 00 00 00 05 00 00 00 02 00 00 00 "
+                                   "98 BA DC FE 54 76 10 32 FE DC BA 98 76 54 32 10";
+// A default-constructed ACE: both ids null, every right unspecified.
+constexpr const char* k_DefaultACE = "38 00 00 00 07 00 00 00 "
+                                     "16 16 CB 5D DE 8A 96 44 8D 70 89 5D 84 03 4A 17 "
+                                     "10 00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 "
+                                     "16 16 CB 5D DE 8A 96 44 8D 70 89 5D 84 03 4A 17";
+// The default list: host "*" with full access.
+constexpr const char* k_DefaultList = "29 00 00 00 02 00 00 00 01 00 00 00 "
+                                      "1D 00 00 00 03 00 00 00 01 00 00 00 2A "
+                                      "10 00 00 00 03 00 00 00 FF FF FF FF 00 00 00 00";
+constexpr const char* k_EmptyList = "08 00 00 00 00 00 00 00";
+// One ACE (k_GivenACE), hosts "*" (rights 1) and "10.1.*" (denied 2), denyUnresolvedHosts.
+constexpr const char* k_FullList = "87 00 00 00 0B 00 00 00 "
+                                   "01 00 00 00 "
+                                   "38 00 00 00 07 00 00 00 "
+                                   "67 45 23 01 AB 89 EF CD 01 23 45 67 89 AB CD EF "
+                                   "10 00 00 00 03 00 00 00 05 00 00 00 02 00 00 00 "
+                                   "98 BA DC FE 54 76 10 32 FE DC BA 98 76 54 32 10 "
+                                   "02 00 00 00 "
+                                   "1D 00 00 00 03 00 00 00 01 00 00 00 2A "
+                                   "10 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 "
+                                   "22 00 00 00 03 00 00 00 06 00 00 00 31 30 2E 31 2E 2A "
+                                   "10 00 00 00 03 00 00 00 00 00 00 00 02 00 00 00";
+} // namespace golden
+
+using testsupport::Bytes;
+using testsupport::FromHex;
+
+// The reader of each record kind, into a fresh value.
+struct Reader {
+    static void read(zu::security::AccessRights& v, const std::uint8_t*& c, const std::uint8_t* e) {
+        v.deserialize(c, e);
+    }
+    static void read(zu::security::HostEntry& v, const std::uint8_t*& c, const std::uint8_t* e) {
+        v.deserialize(c, e);
+    }
+    static void read(zu::security::ACE& v, const std::uint8_t*& c, const std::uint8_t* e) {
+        v.deserialize(c, e);
+    }
+    static void read(zu::security::ACL& v, const std::uint8_t*& c, const std::uint8_t* e) {
+        v = zu::security::ACL(c, e);
+    }
+};
+
+template <typename T>
+T Fresh() {
+    return T();
+}
+template <>
+inline zu::security::ACL Fresh<zu::security::ACL>() {
+    return zu::security::ACL(false, false);
+}
+
+// What one reader does with [data, data + size): "accepted", "refused", or a description of the
+// property it broke.
+template <typename T>
+std::string CheckReader(const std::uint8_t* data, std::size_t size, const char* kind) {
+    const std::uint8_t* const end = data + size;
+    const std::uint8_t* cursor = data;
+    T value = Fresh<T>();
+    try {
+        Reader::read(value, cursor, end);
+    } catch (const zu::vor::exception::DeserializationError&) {
+        if (cursor != data) {
+            return std::string(kind) + ": a refusal moved the cursor";
+        }
+        return "refused";
+    } catch (const std::exception& e) {
+        return std::string(kind) + ": refused with another exception: " + e.what();
+    }
+    // Accepted: at least the 8-byte frame, and exactly the stored size consumed.
+    const std::uint32_t stored = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
+                                 std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 24;
+    if (std::size_t(cursor - data) != stored) {
+        return std::string(kind) + ": the cursor did not move by the stored size";
+    }
+    Bytes written(value.getSerializedSize());
+    std::uint8_t* out = written.data();
+    value.serialize(out, written.data() + written.size());
+    if (out != written.data() + written.size()) {
+        return std::string(kind) + ": the writer did not fill its own size";
+    }
+    const std::uint8_t* again = written.data();
+    T back = Fresh<T>();
+    try {
+        Reader::read(back, again, written.data() + written.size());
+    } catch (const std::exception& e) {
+        return std::string(kind) + ": its own form was refused: " + e.what();
+    }
+    if (!(back == value) || again != written.data() + written.size()) {
+        return std::string(kind) + ": its own form did not read back equal";
+    }
+    return "accepted";
+}
+
+// Every reader on the same input; empty when every property held, else the first one broken.
+inline std::string CheckReaders(const std::uint8_t* data, std::size_t size) {
+    const std::string results[] = {
+        CheckReader<zu::security::AccessRights>(data, size, "AccessRights"),
+        CheckReader<zu::security::HostEntry>(data, size, "HostEntry"),
+        CheckReader<zu::security::ACE>(data, size, "ACE"),
+        CheckReader<zu::security::ACL>(data, size, "ACL"),
+    };
+    for (const std::string& r : results) {
+        if (r != "accepted" && r != "refused") {
+            return r;
+        }
+    }
+    return std::string();
+}
+
+} // namespace securityrecords
