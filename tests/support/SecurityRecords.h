@@ -12,6 +12,7 @@
 
 #include "HexBytes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,6 +62,77 @@ constexpr const char* k_FullList = "87 00 00 00 0B 00 00 00 "
 
 using testsupport::Bytes;
 using testsupport::FromHex;
+
+// Bytes allocated beyond those live when a reading started, at their peak. Counted through the
+// address sanitizer's allocation hooks; without the sanitizer nothing is counted.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZU_SECURITYRECORDS_METER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZU_SECURITYRECORDS_METER 1
+#endif
+#endif
+
+#ifdef ZU_SECURITYRECORDS_METER
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
+class MemoryMeter {
+public:
+    MemoryMeter() {
+#ifdef ZU_SECURITYRECORDS_METER
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree);
+        (void)installed;
+#endif
+        state().live.store(0);
+        state().peak.store(0);
+        state().on.store(true);
+    }
+    ~MemoryMeter() {
+        state().on.store(false);
+    }
+    MemoryMeter(const MemoryMeter&) = delete;
+    MemoryMeter& operator=(const MemoryMeter&) = delete;
+
+    std::int64_t peak() const {
+        return state().peak.load();
+    }
+
+private:
+    struct State {
+        std::atomic<bool> on{false};
+        std::atomic<std::int64_t> live{0};
+        std::atomic<std::int64_t> peak{0};
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+#ifdef ZU_SECURITYRECORDS_METER
+    static void onMalloc(const volatile void*, std::size_t size) {
+        State& s = state();
+        if (s.on.load()) {
+            const std::int64_t now = s.live.fetch_add(static_cast<std::int64_t>(size)) + std::int64_t(size);
+            std::int64_t peak = s.peak.load();
+            while (now > peak && !s.peak.compare_exchange_weak(peak, now)) {
+            }
+        }
+    }
+    static void onFree(const volatile void* p) {
+        State& s = state();
+        if (s.on.load() && p != nullptr) {
+            s.live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)));
+        }
+    }
+#endif
+};
+
+// What reading an input may take: a small multiple of it, and a little for the values read.
+constexpr std::int64_t k_MemoryPerInputByte = 32;
+constexpr std::int64_t k_MemoryBase = 64 * 1024;
 
 // The reader of each record kind, into a fresh value.
 struct Reader {
@@ -131,15 +203,30 @@ std::string CheckReader(const std::uint8_t* data, std::size_t size, const char* 
 
 // Every reader on the same input; empty when every property held, else the first one broken.
 inline std::string CheckReaders(const std::uint8_t* data, std::size_t size) {
-    const std::string results[] = {
-        CheckReader<zu::security::AccessRights>(data, size, "AccessRights"),
-        CheckReader<zu::security::HostEntry>(data, size, "HostEntry"),
-        CheckReader<zu::security::ACE>(data, size, "ACE"),
-        CheckReader<zu::security::ACL>(data, size, "ACL"),
+    using Check = std::string (*)(const std::uint8_t*, std::size_t, const char*);
+    const struct {
+        Check check;
+        const char* kind;
+    } readers[] = {
+        {&CheckReader<zu::security::AccessRights>, "AccessRights"},
+        {&CheckReader<zu::security::HostEntry>, "HostEntry"},
+        {&CheckReader<zu::security::ACE>, "ACE"},
+        {&CheckReader<zu::security::ACL>, "ACL"},
     };
-    for (const std::string& r : results) {
-        if (r != "accepted" && r != "refused") {
-            return r;
+    for (const auto& r : readers) {
+        std::string result;
+        std::int64_t peak = 0;
+        {
+            MemoryMeter meter;
+            result = r.check(data, size, r.kind);
+            peak = meter.peak();
+        }
+        if (result != "accepted" && result != "refused") {
+            return result;
+        }
+        if (peak > k_MemoryPerInputByte * std::int64_t(size) + k_MemoryBase) {
+            return std::string(r.kind) + ": reading took " + std::to_string(peak) + " bytes for " +
+                   std::to_string(size);
         }
     }
     return std::string();

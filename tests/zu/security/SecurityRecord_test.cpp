@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using testsupport::Bytes;
 using testsupport::FromHex;
@@ -322,6 +323,36 @@ TEST(SecurityRecord, MutationsKeepTheReadersProperties) {
         }
     }
     EXPECT_GT(inputs, 1000u);
+}
+
+// Counts are checked against what the bytes left can hold, so memory stays a small multiple of
+// the input.
+TEST(SecurityRecord, LongListsStayWithinASmallMultipleOfTheInput) {
+#ifdef ZU_SECURITYRECORDS_METER
+    {
+        securityrecords::MemoryMeter meter;
+        std::vector<std::uint8_t> probe(1000);
+        EXPECT_GE(meter.peak(), 1000);
+    }
+#endif
+    const std::uint32_t count = 4096;
+    Bytes list = FromHex("00 00 00 00 02 00 00 00");
+    Patch32(list, 0, 12 + 8 * count);
+    list.resize(8);
+    for (int i = 0; i < 4; ++i) {
+        list.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        list.insert(list.end(), {8, 0, 0, 0, 0, 0, 0, 0});
+    }
+    EXPECT_EQ("", securityrecords::CheckReaders(list.data(), list.size()));
+    EXPECT_EQ(count, Read<ACL>(list).getHostEntries().size());
+    // One more than fit, and as many as there are bytes.
+    for (std::uint32_t bogus : {count + 1, 8 * count}) {
+        Patch32(list, 8, bogus);
+        EXPECT_EQ("refused", Check("ACL", list));
+        EXPECT_EQ("", securityrecords::CheckReaders(list.data(), list.size()));
+    }
 }
 
 } // namespace
