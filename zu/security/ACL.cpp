@@ -103,6 +103,20 @@ struct Best {
     }
 };
 
+// Merges the entry's rights into the one found in the list, or appends a copy when found is
+// the end.
+template <typename T>
+void MergeOrAppend(vor::Vector<T>& list, const T* found, const T& entry) {
+    if (found == list.end()) {
+        list.push_back(entry);
+        return;
+    }
+    T& mine = list[static_cast<std::uint32_t>(found - list.begin())];
+    AccessRights rights = mine.getRights();
+    rights.merge(entry.getRights());
+    mine.setRights(rights);
+}
+
 } // namespace
 
 ACL::ACL(bool denyUnresolvedHosts, bool addWildcardHost) : denyUnresolvedHosts(denyUnresolvedHosts) {
@@ -162,25 +176,10 @@ void ACL::merge(const ACL& other) {
     // On a copy, so that a failed allocation leaves this list as it was.
     ACL merged(*this);
     for (const HostEntry& e : other.hosts) {
-        HostEntry* mine = merged.hosts.begin() + (merged.findHostEntry(e.getHost()) - merged.hosts.begin());
-        if (mine != merged.hosts.end()) {
-            AccessRights r = mine->getRights();
-            r.merge(e.getRights());
-            mine->setRights(r);
-        } else {
-            merged.hosts.push_back(e);
-        }
+        MergeOrAppend(merged.hosts, merged.findHostEntry(e.getHost()), e);
     }
     for (const ACE& e : other.aces) {
-        ACE* mine =
-            merged.aces.begin() + (merged.findACE(e.getDomainID(), e.getPrincipalID()) - merged.aces.begin());
-        if (mine != merged.aces.end()) {
-            AccessRights r = mine->getRights();
-            r.merge(e.getRights());
-            mine->setRights(r);
-        } else {
-            merged.aces.push_back(e);
-        }
+        MergeOrAppend(merged.aces, merged.findACE(e.getDomainID(), e.getPrincipalID()), e);
     }
     merged.denyUnresolvedHosts = denyUnresolvedHosts || other.denyUnresolvedHosts;
     *this = merged;
