@@ -80,26 +80,21 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
+#ifdef ZU_SECURITYRECORDS_METER
 class MemoryMeter {
 public:
     MemoryMeter() {
-#ifdef ZU_SECURITYRECORDS_METER
         static const int installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree);
         (void)installed;
-#endif
         state().live.store(0);
         state().peak.store(0);
         state().on.store(true);
     }
-    ~MemoryMeter() {
-        state().on.store(false);
-    }
+    ~MemoryMeter() { state().on.store(false); }
     MemoryMeter(const MemoryMeter&) = delete;
     MemoryMeter& operator=(const MemoryMeter&) = delete;
 
-    std::int64_t peak() const {
-        return state().peak.load();
-    }
+    std::int64_t peak() const { return state().peak.load(); }
 
 private:
     struct State {
@@ -111,7 +106,6 @@ private:
         static State s;
         return s;
     }
-#ifdef ZU_SECURITYRECORDS_METER
     static void onMalloc(const volatile void*, std::size_t size) {
         State& s = state();
         if (s.on.load()) {
@@ -127,8 +121,13 @@ private:
             s.live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)));
         }
     }
-#endif
 };
+#else
+class MemoryMeter {
+public:
+    std::int64_t peak() const { return 0; }
+};
+#endif
 
 // What reading an input may take: a small multiple of it, and a little for the values read.
 constexpr std::int64_t k_MemoryPerInputByte = 32;
