@@ -1,10 +1,12 @@
 // The fd rules over any bytes, split by the first byte into a descriptor and the value behind it
 // (the layout of a FlexData buffer): the descriptor and value sizes, measured with the value and
-// without, and readAs of every number code, and an unknown one, at the value and where it runs out.
+// without, readAs of every number code, and an unknown one, at the value and where it runs out,
+// and the value library's reader of a FlexData payload over the same bytes.
 // They refuse only with SyntaxError or OutOfRange; the base descriptor behind the modifiers lies
 // inside the bytes; readAs of a known code succeeds exactly when its number's bytes remain.
 // fuzz max_len: 2048
 #include "FuzzCheck.h"
+#include "wendo/qystatic/VarData.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionBase.h"
 #include "zu/vor/FlexDataConversion.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using fuzzcheck::Require;
 namespace vor = zu::vor;
@@ -49,6 +52,37 @@ void CheckReadAs(std::int16_t code, const std::uint8_t* p, const std::uint8_t* e
             "readAs as uint8 needs its bytes");
 }
 
+// The value library's reader of a FlexData payload, given the descriptor and value as the buffer
+// behind its 4-byte total. What it accepts it writes back byte for byte (the buffer as it stands).
+void CheckFlexDataPayload(const std::uint8_t* begin, const std::uint8_t* end) {
+    const auto total = static_cast<std::uint32_t>(4 + (end - begin));
+    std::vector<std::uint8_t> element = {0x13,
+                                         0x10,
+                                         0x00,
+                                         0x00,
+                                         static_cast<std::uint8_t>(total),
+                                         static_cast<std::uint8_t>(total >> 8),
+                                         static_cast<std::uint8_t>(total >> 16),
+                                         static_cast<std::uint8_t>(total >> 24)};
+    element.insert(element.end(), begin, end);
+    VarData value;
+    const std::uint8_t* pos = element.data();
+    try {
+        VarData::readElement(value, pos, element.data() + element.size(), true);
+    } catch (const ex::DeserializationError&) {
+        Require(pos == element.data(), "a refused payload leaves the cursor");
+        return;
+    }
+    Require(pos == element.data() + element.size(), "an accepted payload is read whole");
+    Require(value.getTypeCode() == VarData::k_FlexData, "the payload gives a FlexData value");
+    const std::uint32_t size = value.getSerializedSize(true);
+    Require(size == element.size() + 4, "the FlexData value has the size it was read from");
+    std::vector<std::uint8_t> back(size - 4);
+    std::uint8_t* w = back.data();
+    value.writeElement(w, back.data() + back.size(), size - 4, true);
+    Require(back == element, "the FlexData value writes back its payload");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // input names at every offset where the bytes run out.
     for (std::int16_t code : kNumberCodes)
         CheckReadAs(code, value, end, false);
+    CheckFlexDataPayload(begin, end);
     if (size >= 3) {
         // The code named by the input's last two bytes: known codes obey the same rule, others are
         // refused as unknown before anything is read.
