@@ -21,6 +21,19 @@ fuzz_max_len() {
     echo "${n:-4096}"
 }
 
+# fuzz_start <binary> <target> <work folder> <libFuzzer options...>: runs the target in the
+# background on <work>/corpus (new inputs go there) and its seeds, findings in <work>/, the log in
+# <work>/log, with the limits every run shares; its process id is appended to fuzz_pids.
+fuzz_pids=()
+fuzz_start() {
+    local binary=$1 t=$2 work=$3
+    shift 3
+    mkdir -p "$work/corpus"
+    "$binary" "$@" -timeout=10 -rss_limit_mb=2048 -max_len="$(fuzz_max_len "$t")" -print_final_stats=1 \
+        -artifact_prefix="$work/" "$work/corpus" "$(fuzz_seeds "$t")" >"$work/log" 2>&1 &
+    fuzz_pids+=($!)
+}
+
 # One line of what a finished run reports: runs, coverage, features, corpus.
 fuzz_summary() {
     local log=$1 done stats
