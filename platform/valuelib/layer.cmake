@@ -1,0 +1,9 @@
+# The value library: the reference-counted value objects behind texts, raw bytes, cells,
+# dictionaries, sequences, times and FlexData values of the variant value. It stores and copies
+# variant values itself, so it and the engine archive need each other (a cycle of two static
+# libraries, which the linker is given twice).
+file(GLOB _vl_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_library(platform_valuelib STATIC ${_vl_sources})
+target_include_directories(platform_valuelib PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(platform_valuelib PUBLIC zu_vor zu_engine PRIVATE zu_warnings)
+set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_LAYERS platform_valuelib)
