@@ -34,13 +34,15 @@ public:
         if (m_version == 0) {
             return false;
         }
-        const VarData key =
-            m_version >= 2 ? VarData(static_cast<double>(attribute.id)) : VarData(attribute.name);
-        if (!m_set.contains(key)) {
-            return false;
+        if (m_version >= 2) {
+            const VarData key(static_cast<double>(attribute.id));
+            if (!m_set.contains(key)) {
+                return false;
+            }
+            value = m_set.lookup(key);
+            return true;
         }
-        value = m_set.lookup(key);
-        return true;
+        return findByName(attribute.name, value);
     }
     double number(const TagAttribute& attribute, double byDefault) const {
         VarData value;
@@ -73,6 +75,25 @@ public:
     }
 
 private:
+    // Attribute names compare without regard to ASCII case; the exact name is tried first.
+    bool findByName(const zu::vor::WChar* name, VarData& value) const {
+        const VarData key(name);
+        if (m_set.contains(key)) {
+            value = m_set.lookup(key);
+            return true;
+        }
+        const VarData::DictionaryIterator end = m_set.end();
+        for (VarData::DictionaryIterator it = m_set.begin(); it != end; it.next()) {
+            const std::uint32_t code = it.key()->getTypeCode();
+            if ((code == VarData::k_UnicodeString || code == VarData::k_AnsiString) &&
+                it.key()->toUnicodeString().equalsNoCase(name)) {
+                value = *it.value();
+                return true;
+            }
+        }
+        return false;
+    }
+
     const VarData& m_set;
     std::uint32_t m_version;
 };
