@@ -1,5 +1,6 @@
 #include "zu/monads/tag/LinearScaler.h"
 
+#include "RangeScalerCases.h"
 #include "support/SameNumber.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,11 @@ namespace {
 
 const double k_NaN = std::numeric_limits<double>::quiet_NaN();
 const double k_Inf = std::numeric_limits<double>::infinity();
-const auto k_Untouched = static_cast<Coercer::Result>(7);
+using rangescaler::k_Untouched;
+using rangescaler::Limits;
 
-struct Limits {
-    bool coerce;
-    double rawMin, rawMax, engMin, engMax;
-};
-
-struct Case {
-    const char* name;
-    Limits limits;
-    bool reverse;
-    double value;
-    double expected;
-    Coercer::Result result;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << (c.reverse ? ": reverse " : ": scale ") << c.value);
-        const Limits& l = c.limits;
-        LinearScaler scaler(l.coerce, l.rawMin, l.rawMax, l.engMin, l.engMax);
-        Coercer::Result result = k_Untouched;
-        const double got =
-            c.reverse ? scaler.reverseScaleValue(c.value, &result) : scaler.scaleValue(c.value, &result);
-        EXPECT_TRUE(SameNumber(c.expected, got));
-        EXPECT_EQ(c.result, result);
-    }
+void RunCases(const std::vector<rangescaler::Case>& cases) {
+    rangescaler::RunCases<LinearScaler>(cases);
 }
 
 TEST(LinearScaler, ScalesAndCoerces) {

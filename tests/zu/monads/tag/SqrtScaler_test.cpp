@@ -1,39 +1,25 @@
 #include "zu/monads/tag/SqrtScaler.h"
 
-#include "support/SameNumber.h"
+#include "RangeScalerCases.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-using testsupport::SameNumber;
 using zu::monads::tag::Coercer;
 using zu::monads::tag::SqrtScaler;
 
 namespace {
 
 const double k_NaN = std::numeric_limits<double>::quiet_NaN();
-const auto k_Untouched = static_cast<Coercer::Result>(7);
-
-struct Limits {
-    bool coerce;
-    double rawMin, rawMax, engMin, engMax;
-};
+using rangescaler::Limits;
 
 TEST(SqrtScaler, ScalesCoercesAndDegenerates) {
-    struct Case {
-        const char* name;
-        Limits limits;
-        bool reverse;
-        double value;
-        double expected;
-        Coercer::Result result;
-    };
     const Limits plain = {false, 0.0, 100.0, 0.0, 10.0};
     const Limits shifted = {false, 10.0, 110.0, 2.0, 12.0};
     const Limits coerced = {true, 0.0, 100.0, 2.0, 12.0};
-    const std::vector<Case> cases = {
+    rangescaler::RunCases<SqrtScaler>({
         {"plain", plain, false, 25.0, 5.0, Coercer::k_InRange},
         {"plain", plain, true, 5.0, 25.0, Coercer::k_InRange},
         {"plain", plain, false, -1.0, 0.0, Coercer::k_InRange},
@@ -67,17 +53,7 @@ TEST(SqrtScaler, ScalesCoercesAndDegenerates) {
         // Equal engineering limits: both factors 0.
         {"equal eng", {false, 0.0, 100.0, 3.0, 3.0}, false, 50.0, 3.0, Coercer::k_InRange},
         {"equal eng", {false, 0.0, 100.0, 3.0, 3.0}, true, 4.0, 0.0, Coercer::k_InRange},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << (c.reverse ? ": reverse " : ": scale ") << c.value);
-        const Limits& l = c.limits;
-        SqrtScaler scaler(l.coerce, l.rawMin, l.rawMax, l.engMin, l.engMax);
-        Coercer::Result result = k_Untouched;
-        const double got =
-            c.reverse ? scaler.reverseScaleValue(c.value, &result) : scaler.scaleValue(c.value, &result);
-        EXPECT_TRUE(SameNumber(c.expected, got));
-        EXPECT_EQ(c.result, result);
-    }
+    });
 }
 
 } // namespace
