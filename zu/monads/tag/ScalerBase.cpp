@@ -90,6 +90,9 @@ VarData ScalerBase::scaleNumber(const VarData& value, Coercer::Result* result, b
         return VarData(value.getSubKind(), viaDouble(value.getDoubleValue()));
     case VarData::k_FlexData: {
         const zu::vor::FlexData* flex = value.getFlexData();
+        if (flex == nullptr) {
+            return identity(); // a FlexData value without its object holds no number
+        }
         const double y = viaDouble(flex->toDouble());
         const std::uint32_t type = static_cast<std::uint16_t>(flex->getTypeCode());
         zu::vor::FlexData converted;
