@@ -102,16 +102,18 @@ bool ReadMac(const WideString& text, std::uint8_t mac[6]) noexcept {
 
 } // namespace
 
-HostInfo* HostInfo::hostInfo_ = nullptr;
-CriticalSection HostInfo::cs_;
-
-// Defined after cs_, so destroyed before it.
+HostInfo* HostInfo::hostInfo_ = nullptr; // constant-initialised
 HostInfo::Cleanup HostInfo::cleanup_;
+
+CriticalSection& HostInfo::lock() {
+    static CriticalSection* const cs = new CriticalSection;
+    return *cs;
+}
 
 void HostInfo::destroyInstance() noexcept {
     HostInfo* old = nullptr;
     {
-        Hold hold(cs_);
+        Hold hold(lock());
         old = hostInfo_;
         hostInfo_ = nullptr;
     }
@@ -123,12 +125,12 @@ void HostInfoTestAccess::reset() {
 }
 
 Vector<std::uint32_t> HostInfoTestAccess::addresses() {
-    Hold hold(HostInfo::cs_);
+    Hold hold(HostInfo::lock());
     return HostInfo::hostInfo_ != nullptr ? HostInfo::hostInfo_->addresses : Vector<std::uint32_t>();
 }
 
 HostInfo* HostInfo::instance(bool useAdapters) {
-    Hold hold(cs_);
+    Hold hold(lock());
     if (hostInfo_ == nullptr) {
         hostInfo_ = new HostInfo(useAdapters);
     }
@@ -152,7 +154,7 @@ HostInfo::HostInfo(bool useAdapters)
 }
 
 HostInfo::~HostInfo() {
-    Hold hold(cs_);
+    Hold hold(lock());
     lookup.reset();
     socketInit.reset();
 }
@@ -267,7 +269,7 @@ bool HostInfo::isLocalAddress(std::uint32_t address) {
     if (address == k_NoAddress) {
         return false;
     }
-    Hold hold(cs_);
+    Hold hold(lock());
     refreshAdapters();
     return Contains(addresses, address);
 }
@@ -286,7 +288,7 @@ bool HostInfo::isNotLocalName(const WideString& name) const noexcept {
 }
 
 bool HostInfo::isLocalName(const WideString& name) {
-    Hold hold(cs_);
+    Hold hold(lock());
     if (isKnownName(name)) {
         return true;
     }
@@ -319,7 +321,7 @@ bool HostInfo::isLocalName(const WideString& name) {
 }
 
 void HostInfo::getMacAddresses(Vector<WideString>& out) {
-    Hold hold(cs_);
+    Hold hold(lock());
     refreshAdapters();
     out.clear();
     out.reserve(macAddresses.size());
