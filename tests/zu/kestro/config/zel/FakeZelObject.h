@@ -74,8 +74,8 @@ public:
         return status;
     }
     ZELSTATUS GetReference(std::uint32_t, IzelObject** object) override {
-        *object = reference;
-        if (reference != nullptr)
+        *object = status < 0 ? nullptr : reference;
+        if (*object != nullptr)
             reference->AddRef();
         return status;
     }
