@@ -68,7 +68,10 @@ public:
         *count = 0;
         return status;
     }
-    ZELSTATUS SetStringArray(std::uint32_t, std::uint32_t, const char16_t* const*) override { return status; }
+    ZELSTATUS SetStringArray(std::uint32_t, std::uint32_t count, const char16_t* const* texts) override {
+        calls.push_back("SetStringArray " + std::to_string(count) + (texts != nullptr ? " array" : " none"));
+        return status;
+    }
     ZELSTATUS GetBlob(std::uint32_t, IzelBlob** blob) override {
         *blob = nullptr;
         return status;
