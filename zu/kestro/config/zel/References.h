@@ -6,6 +6,7 @@
 
 #include "zu/kestro/config/zel/CheckedCalls.h"
 #include "zu/kestro/config/zel/CzelException.h"
+#include "zu/kestro/config/zel/HandedArray.h"
 #include "zu/kestro/config/zel/Object.h"
 #include "zu/kestro/config/zel/ZELException.h"
 #include "zu/vor/ExceptionBase.h"
@@ -23,39 +24,23 @@ using ObjectVector = vor::Vector<Object>;
 
 namespace references {
 
-// The entries of an array the store filled; whatever is still in it is released at the end.
-class HandedArray {
-public:
-    explicit HandedArray(std::uint32_t count) : m_entries(new IzelObject*[count]()), m_count(count) {}
-    HandedArray(const HandedArray&) = delete;
-    HandedArray& operator=(const HandedArray&) = delete;
-    ~HandedArray() {
-        for (std::uint32_t i = 0; i < m_count; ++i)
-            if (m_entries[i] != nullptr)
-                m_entries[i]->Release();
-    }
-    IzelObject** data() noexcept { return m_entries.get(); }
-    void release(std::uint32_t i) noexcept {
-        m_entries[i]->Release();
-        m_entries[i] = nullptr;
-    }
+inline void ReleaseHanded(IzelObject* object) {
+    object->Release();
+}
 
-private:
-    std::unique_ptr<IzelObject*[]> m_entries;
-    std::uint32_t m_count;
-};
+using HandedObjects = HandedArray<IzelObject, ReleaseHanded>;
 
 // Wraps the first count entries in order, each after the other; a null entry is refused by the
 // wrapper with InvalidArgument.
 template <class T>
-void Append(HandedArray& array, std::uint32_t count, vor::Vector<T>& vector) {
+void Append(HandedObjects& array, std::uint32_t count, vor::Vector<T>& vector) {
     vector.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         {
-            const T wrapper(array.data()[i]);
+            const T wrapper(array[i]);
             vector.push_back(wrapper);
         }
-        array.release(i);
+        array.giveBack(i);
     }
 }
 
@@ -69,7 +54,7 @@ void Fill(vor::Vector<T>& vector, Read read) {
     if (count == 0)
         return;
     const std::uint32_t capacity = count;
-    HandedArray array(capacity);
+    HandedObjects array(capacity);
     read(capacity, array.data(), count);
     Append(array, count < capacity ? count : capacity, vector);
 }

@@ -129,6 +129,12 @@ TEST_F(Properties, VariantValuesAreStoredInTheirFullElementForm) {
     setBytes(o, kValue, FromHex("03 00 00 00 00 00 00 00 00 00 F8 3F FF"));
     EXPECT_EQ(0, zel::GetVarData(h, kValue).compare(VarData(1.5)));
 
+    // The size starts at 0: a failed size query reads as an empty blob.
+    c.failCall("IzelBlob::GetBytes", 1, kFail, 0);
+    EXPECT_EQ(VarData::k_Null, zel::GetVarData(h, kValue).getTypeWord());
+    c.failCall("IzelBlob::GetBytes", 1, kFail, 0);
+    EXPECT_TRUE(zel::GetACL(h, kACL) == zu::security::ACL(false, true));
+
     setBytes(o, kValue, FromHex("03 00 00 00 00 00 00"));
     try {
         zel::GetVarData(h, kValue);
@@ -189,12 +195,7 @@ TEST_F(Properties, AFailedStoreCallWritesNothingAndCarriesTheFunctionsLocation) 
     zel::checked::SetString(h.get(), kText, u"kept");
     Texts texts;
 
-    struct Case {
-        const char* method;
-        std::uint32_t skip;
-        const char* file;
-        std::function<void()> call;
-    } cases[] = {
+    const zelstore::Failure cases[] = {
         {"IzelObject::GetString", 0, "GetString", [&] { zel::GetString(h, kText); }},
         {"IzelObject::GetStringArray", 0, "GetStringArray", [&] { zel::GetStringArray(h, kTexts, texts); }},
         {"IzelObject::GetI32", 0, "GetBoolean", [&] { zel::GetBoolean(h, kFlag); }},
@@ -214,16 +215,9 @@ TEST_F(Properties, AFailedStoreCallWritesNothingAndCarriesTheFunctionsLocation) 
         {"IzelBlob::SetBytes", 0, "CopyBlobData",
          [&] { zel::CopyBlobData(h, other.getInterface(), kValue); }},
     };
-    for (const Case& k : cases) {
-        c.failCall(k.method, 1, kFail, k.skip);
-        try {
-            k.call();
-            ADD_FAILURE() << k.file << ": " << k.method << " did not fail";
-        } catch (const zel::ZELException& e) {
-            EXPECT_EQ(std::string("zu/kestro/config/zel/") + k.file, e.file) << k.method;
-            EXPECT_STREQ("A CzelException was encountered (0x80004005)", e.what()) << k.file;
-        }
-    }
+    for (const zelstore::Failure& k : cases)
+        EXPECT_EQ(std::string("zu/kestro/config/zel/") + k.file, failedAt(k.method, k.skip, k.call))
+            << k.method;
     EXPECT_EQ("02 00 00 00 01", Hex(bytes(o, kValue)));
     EXPECT_EQ(securityrecords::golden::k_EmptyList, Hex(bytes(o, kACL)));
     EXPECT_EQ("", Hex(bytes(other, kValue)));

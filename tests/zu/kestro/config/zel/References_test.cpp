@@ -171,12 +171,7 @@ TEST_F(ReferenceStore, FailuresCarryTheTemplatesOwnLocation) {
     zel::_SetReferenceArray(parent.getInterface(), kChildren, children);
     const std::uint32_t before = c.liveReferences();
 
-    struct Case {
-        const char* method;
-        std::uint32_t skip;
-        const char* file;
-        std::function<void()> call;
-    } cases[] = {
+    const zelstore::Failure cases[] = {
         {"IzelFastObject::GetReferenceArray", 0, "zu/kestro/config/zel/GetReferenceArray",
          [&] {
              zel::ObjectVector v;
@@ -201,15 +196,8 @@ TEST_F(ReferenceStore, FailuresCarryTheTemplatesOwnLocation) {
         {"IzelObject::SetReferenceArray", 0, "zu/kestro/config/zel/_SetReferenceArray",
          [&] { zel::_SetReferenceArray(parent.getInterface(), kChildren, children); }},
     };
-    for (const Case& k : cases) {
-        c.failCall(k.method, 1, kFail, k.skip);
-        try {
-            k.call();
-            ADD_FAILURE() << k.method << " did not fail";
-        } catch (const zel::ZELException& e) {
-            EXPECT_STREQ(k.file, e.file) << k.method;
-            EXPECT_EQ(kFail, e.getErrorCode()) << k.method;
-        }
+    for (const zelstore::Failure& k : cases) {
+        EXPECT_EQ(k.file, failedAt(k.method, k.skip, k.call)) << k.method;
         EXPECT_EQ(before, c.liveReferences()) << k.method << ": a reference of the array was left";
     }
 }

@@ -5,6 +5,7 @@
 #include "zu/kestro/config/zel/Object.h"
 #include "zu/kestro/config/zel/YomInitialize.h"
 #include "zu/kestro/config/zel/YomInitializeTest.h"
+#include "zu/kestro/config/zel/ZELException.h"
 #include "zu/kestro/config/zel/ZelGuid.h"
 
 #include "zel.h"
@@ -13,11 +14,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace zelstore {
 
 namespace zel = zu::kestro::config::zel;
+
+// A store method failing once after skip successful calls, the call that meets it and the file
+// of the storage operation that must report it.
+struct Failure {
+    const char* method;
+    std::uint32_t skip;
+    const char* file;
+    std::function<void()> call;
+};
 
 class StoreFixture : public ::testing::Test {
 protected:
@@ -56,6 +68,21 @@ protected:
         return handle;
     }
     zel::Object make(const zu::vor::Guid& classId) { return make(zel::ToZelGuid(classId)); }
+
+    // Fails the method once after skip successful calls, runs call and answers the file of the
+    // ZELException it throws ("nothing thrown" when it throws none) with its text and code.
+    std::string failedAt(const char* method, std::uint32_t skip, const std::function<void()>& call) {
+        const std::int32_t failure = static_cast<std::int32_t>(0x80004005u);
+        c.failCall(method, 1, failure, skip);
+        try {
+            call();
+        } catch (const zel::ZELException& e) {
+            EXPECT_STREQ("A CzelException was encountered (0x80004005)", e.what()) << method;
+            EXPECT_EQ(failure, e.getErrorCode()) << method;
+            return e.file != nullptr ? e.file : "";
+        }
+        return "nothing thrown";
+    }
 
     // The bytes of a blob property as the store holds them for this client.
     static std::vector<std::uint8_t> bytes(const zel::Object& object, std::uint32_t prop) {
