@@ -11,7 +11,7 @@ set(ZU_TEST_ENVIRONMENT "LC_ALL=C" "TZ=UTC0")
 # One executable, one CTest entry. Each test gets a file-system root of its own.
 function(zu_add_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/RunUnderCtest.cpp)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zu_warnings)
     set(_root "${CMAKE_BINARY_DIR}/testroot/${name}")
     file(MAKE_DIRECTORY ${_root})

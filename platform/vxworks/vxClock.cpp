@@ -2,14 +2,22 @@
 //
 // usrClockConnect starts, on first use, a thread that ticks sysClkRateGet() times a second and
 // calls every connected routine on each tick. Tests switch the real ticks off (manual mode)
-// and drive the routines themselves. The routines are called with the clock's mutex held, so
-// usrClockDisconnect returns only when the routine is no longer running.
+// and drive the routines themselves.
+//
+// The routines run outside the clock's mutex: on the controller the hook runs at interrupt
+// level and never waits for a task, so a routine that gives a semaphore must not be held up by
+// a task that holds the task lock and connects or disconnects. usrClockDisconnect returns only
+// once a call of the routine in flight has returned, unless the routine itself is the caller;
+// while it waits it gives up the task lock, as a task that blocks does. A routine that throws
+// is reported on the console and the tick goes on.
 #include "vxInternal.h"
 
 #include "sysLib.h"
 #include "usrClock.h"
 #include "vxworksTest.h"
 
+#include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -22,10 +30,14 @@ struct Routine {
     _Vx_usr_arg_t arg;
 };
 
+// The mutex guards every member; `called` changes under it and is waited for on `returned`.
 struct Clock {
-    std::recursive_mutex m;
+    std::mutex m;
+    std::condition_variable returned;
     std::vector<Routine> routines;
     bool dispatching = false;
+    std::thread::id dispatcher; // the thread of the dispatch under way
+    std::uintptr_t called = 0;  // the handle whose routine is running, 0 for none
     bool started = false;
     std::uintptr_t nextHandle = 1;
     bool manual = false;
@@ -36,32 +48,58 @@ Clock& theClock() {
     return *c;
 }
 
-// One tick. The real ticker's ticks are dropped in manual mode; the test is checked under the
-// lock, so once clockManual(true) has returned no real tick runs a routine.
+void callRoutine(const Routine& r) noexcept {
+    try {
+        r.routine(r.arg);
+    } catch (const std::exception& e) {
+        consoleReport("clock hook routine", e.what());
+    } catch (...) {
+        consoleReport("clock hook routine", "an exception of unknown type");
+    }
+}
+
+// One tick. The real ticker's ticks are dropped in manual mode; the test is made under the
+// lock, so once clockManual(true) has returned no real tick starts a routine.
 void dispatch(Clock& c, bool real) {
-    std::lock_guard<std::recursive_mutex> lock(c.m);
+    std::unique_lock<std::mutex> lock(c.m);
     if (c.dispatching || (real && c.manual)) {
-        return; // a routine that drives the clock itself, or manual mode
+        return; // a routine that drives the clock itself, a tick under way, or manual mode
     }
     c.dispatching = true;
+    c.dispatcher = std::this_thread::get_id();
+    // The dispatch is over on every way out, or every later tick would be dropped.
+    struct Over {
+        Clock& c;
+        std::unique_lock<std::mutex>& lock;
+        ~Over() {
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
+            c.routines.erase(std::remove_if(c.routines.begin(), c.routines.end(),
+                                            [](const Routine& r) { return r.routine == nullptr; }),
+                             c.routines.end());
+            c.called = 0;
+            c.dispatching = false;
+            c.dispatcher = std::thread::id();
+            c.returned.notify_all();
+        }
+    } over{c, lock};
     // By index: a routine may connect or disconnect routines.
     for (std::size_t i = 0; i < c.routines.size(); ++i) {
         const Routine r = c.routines[i];
-        if (r.routine != nullptr) {
-            r.routine(r.arg);
+        if (r.routine == nullptr) {
+            continue;
         }
+        c.called = r.handle;
+        lock.unlock();
+        callRoutine(r);
+        lock.lock();
+        c.called = 0;
+        c.returned.notify_all();
     }
-    c.dispatching = false;
-    std::vector<Routine> kept;
-    for (const Routine& r : c.routines) {
-        if (r.routine != nullptr) {
-            kept.push_back(r);
-        }
-    }
-    c.routines.swap(kept);
 }
 
-void tickerMain() {
+void tickerMain() noexcept {
     Clock& c = theClock();
     const auto period = std::chrono::microseconds(1000000 / kClockRate);
     auto next = std::chrono::steady_clock::now();
@@ -72,7 +110,11 @@ void tickerMain() {
         if (now - next > 10 * period) {
             next = now; // fell far behind (a stopped process): no burst of ticks
         }
-        dispatch(c, true);
+        try {
+            dispatch(c, true);
+        } catch (const std::exception& e) {
+            consoleReport("clock hook", e.what());
+        }
     }
 }
 
@@ -92,7 +134,7 @@ void* usrClockConnect(FUNCPTR routine, _Vx_usr_arg_t arg) {
         return nullptr;
     }
     Clock& c = theClock();
-    std::lock_guard<std::recursive_mutex> lock(c.m);
+    std::lock_guard<std::mutex> lock(c.m);
     if (!c.started) {
         try {
             std::thread(tickerMain).detach();
@@ -108,18 +150,35 @@ void* usrClockConnect(FUNCPTR routine, _Vx_usr_arg_t arg) {
 
 STATUS usrClockDisconnect(void* handle) {
     Clock& c = theClock();
-    std::lock_guard<std::recursive_mutex> lock(c.m);
+    const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(handle);
+    std::unique_lock<std::mutex> lock(c.m);
+    bool found = false;
     for (auto it = c.routines.begin(); it != c.routines.end(); ++it) {
-        if (it->routine != nullptr && it->handle == reinterpret_cast<std::uintptr_t>(handle)) {
+        if (it->routine != nullptr && it->handle == h) {
             if (c.dispatching) {
                 it->routine = nullptr; // removed once the dispatch is over
             } else {
                 c.routines.erase(it);
             }
-            return OK;
+            found = true;
+            break;
         }
     }
-    return ERROR;
+    if (!found) {
+        return ERROR;
+    }
+    if (c.called == h && c.dispatcher != std::this_thread::get_id()) {
+        // The routine is running on the clock: wait for it without the task lock, which the
+        // routine may need for a give.
+        lock.unlock();
+        TaskRec* self = currentTask();
+        const int depth = kernelReleaseAll(self);
+        lock.lock();
+        c.returned.wait(lock, [&] { return c.called != h; });
+        lock.unlock();
+        kernelReacquire(self, depth);
+    }
+    return OK;
 }
 
 } // extern "C"
@@ -128,7 +187,7 @@ namespace vxtest {
 
 void clockManual(bool manual) {
     Clock& c = theClock();
-    std::lock_guard<std::recursive_mutex> lock(c.m);
+    std::lock_guard<std::mutex> lock(c.m);
     c.manual = manual;
 }
 
@@ -140,7 +199,7 @@ void clockTick(unsigned count) {
 
 std::size_t clockRoutines() {
     Clock& c = theClock();
-    std::lock_guard<std::recursive_mutex> lock(c.m);
+    std::lock_guard<std::mutex> lock(c.m);
     std::size_t n = 0;
     for (const Routine& r : c.routines) {
         n += r.routine != nullptr ? 1 : 0;

@@ -86,6 +86,11 @@ inline std::chrono::steady_clock::time_point deadlineAfter(_Vx_ticks_t ticks) {
            std::chrono::microseconds(static_cast<std::int64_t>(ticks) * (1000000 / kClockRate));
 }
 
+// Writes "<subject>: <detail>\n", a report of the stand-in itself (a routine or task entry that
+// threw), to the console at once and in order with logMsg's lines; captured like them. Never
+// throws.
+void consoleReport(const char* subject, const char* detail) noexcept;
+
 // Failure injection (vxworksTest.h): true when this call is to fail; errno is then set.
 enum class Injected { TaskSpawn = 0, SemBCreate = 1, TaskInfoGet = 2 };
 bool injectedFailure(Injected call);

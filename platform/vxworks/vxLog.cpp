@@ -3,7 +3,8 @@
 // The controller's logMsg only queues the format pointer and the six argument words; its
 // logging task formats them later. Here a message is formatted at once by default; deferred
 // mode (tests) keeps the pointer and the words and formats them when the test flushes, so a
-// text that did not stay valid until then shows up. Each conversion takes one word, which is
+// text that did not stay valid until then shows up; it keeps as many messages as the logging
+// task's queue holds and drops the next, as the controller does. Each conversion takes one word, which is
 // converted to the type the conversion reads before it is formatted: no word is ever read as
 // something it is not.
 #include "vxInternal.h"
@@ -29,7 +30,35 @@ struct Console {
     bool deferred = false;
     std::string captured;
     std::vector<Pending> pending;
+    std::size_t dropped = 0;
 };
+
+// The hold of logMsgHoldNext, apart from the console's mutex so that other calls go on.
+struct Hold {
+    std::atomic<bool> armed{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool released = false;
+};
+
+Hold& hold() {
+    static Hold* h = new Hold;
+    return *h;
+}
+
+void holdIfArmed() {
+    Hold& h = hold();
+    if (!h.armed.load(std::memory_order_acquire) || !h.armed.exchange(false)) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(h.m);
+    h.held = true;
+    h.cv.notify_all();
+    h.cv.wait(lock, [&h] { return h.released; });
+    h.held = false;
+    h.released = false;
+}
 
 Console& console() {
     static Console* c = new Console;
@@ -174,6 +203,18 @@ std::size_t flushLocked(Console& c) {
 }
 
 } // namespace
+
+void consoleReport(const char* subject, const char* detail) noexcept {
+    try {
+        const std::string text = std::string(subject) + ": " + detail + "\n";
+        Console& c = console();
+        std::lock_guard<std::mutex> lock(c.m);
+        write(c, text);
+    } catch (...) {
+        // Out of memory for the captured text: the report is lost, the caller goes on.
+    }
+}
+
 } // namespace zuvx
 
 using namespace zuvx;
@@ -183,10 +224,15 @@ extern "C" int logMsg(const char* fmt, _Vx_usr_arg_t a1, _Vx_usr_arg_t a2, _Vx_u
     if (fmt == nullptr) {
         return EOF;
     }
+    holdIfArmed();
     Console& c = console();
     std::lock_guard<std::mutex> lock(c.m);
     const Pending msg{fmt, {a1, a2, a3, a4, a5, a6}};
     if (c.deferred) {
+        if (c.pending.size() >= vxtest::k_logQueueDepth) {
+            ++c.dropped;
+            return EOF;
+        }
         c.pending.push_back(msg);
         return 0;
     }
@@ -225,6 +271,38 @@ std::size_t logMsgFlush() {
     Console& c = console();
     std::lock_guard<std::mutex> lock(c.m);
     return flushLocked(c);
+}
+
+std::size_t logMsgPending() {
+    Console& c = console();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.pending.size();
+}
+
+std::size_t logMsgDropped() {
+    Console& c = console();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.dropped;
+}
+
+void logMsgHoldNext() {
+    hold().armed.store(true, std::memory_order_release);
+}
+
+bool logMsgWaitHeld(int timeoutMs) {
+    Hold& h = hold();
+    std::unique_lock<std::mutex> lock(h.m);
+    return h.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&h] { return h.held; });
+}
+
+void logMsgRelease() {
+    Hold& h = hold();
+    h.armed.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(h.m);
+    if (h.held) {
+        h.released = true;
+        h.cv.notify_all();
+    }
 }
 
 } // namespace vxtest

@@ -4,6 +4,11 @@
 // and the generation of the semaphore in it, so a deleted id is refused at once and never
 // touches freed memory. Freed slots are reused first in, first out, to keep a stale handle
 // from meeting its own generation again soon (on 32-bit hosts the generation has 12 bits).
+// A deleted id never acts on a later semaphore of its slot, also when the deletion races the
+// call: every call counts itself as a user of the slot before it checks the handle, and a freed
+// slot is not reused while it has users. The count and the handle are sequentially consistent:
+// either the allocator sees the user (and takes another slot), or the user sees the handle
+// cleared by the deletion (or the new one) and refuses the id.
 //
 // Waiters queue in order of arrival (both queueing options behave as FIFO on the host); each
 // waits on a condition variable of its own, so a give hands the semaphore to exactly one
@@ -111,6 +116,7 @@ struct alignas(64) Slot {
     std::atomic<TaskRec*> owner{nullptr}; // mutex
     int depth = 0;                        // mutex, the owner's nesting
     std::mutex m;                         // mutex
+    std::atomic<std::uint32_t> users{0};  // calls under way with an id of this slot
     // Under the table mutex:
     std::uint32_t generation = 0;
     std::uint32_t nextFree = 0;
@@ -146,14 +152,20 @@ Slot* slotAt(std::uint32_t index) {
 // A fresh slot and its handle, or null when the table is full.
 Slot* allocSlot(std::uintptr_t& handle) {
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    std::uint32_t index;
-    if (g_freeHead != kNone) {
-        index = g_freeHead;
-        g_freeHead = slotAt(index)->nextFree;
-        if (g_freeHead == kNone) {
-            g_freeTail = kNone;
+    // The oldest freed slot without a call under way.
+    std::uint32_t index = kNone;
+    for (std::uint32_t prev = kNone, i = g_freeHead; i != kNone; prev = i, i = slotAt(i)->nextFree) {
+        if (slotAt(i)->users.load(std::memory_order_seq_cst) == 0) {
+            index = i;
+            const std::uint32_t next = slotAt(i)->nextFree;
+            (prev == kNone ? g_freeHead : slotAt(prev)->nextFree) = next;
+            if (g_freeTail == i) {
+                g_freeTail = prev;
+            }
+            break;
         }
-    } else {
+    }
+    if (index == kNone) {
         if (g_slotsMade >= kCapacity) {
             return nullptr;
         }
@@ -190,26 +202,69 @@ std::uintptr_t handleOf(SEM_ID id) {
     return reinterpret_cast<std::uintptr_t>(id);
 }
 
-// The live slot of an id, or null (errno set) for 0, a deleted or a made-up id.
-Slot* lookup(SEM_ID id) {
+// The live slot of an id, or null (errno set) for 0, a deleted or a made-up id. A slot found
+// counts the caller as a user until the Use ends.
+class Use {
+public:
+    explicit Use(SEM_ID id);
+    ~Use() {
+        if (m_slot != nullptr) {
+            m_slot->users.fetch_sub(1, std::memory_order_release);
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Slot* slot() const { return m_slot; }
+
+private:
+    Slot* m_slot = nullptr;
+};
+
+// The hold of semHoldNext.
+struct Hold {
+    std::atomic<std::uintptr_t> armed{0}; // the id to hold, 0 for none
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool released = false;
+};
+Hold g_hold; // constant-initialised
+
+void holdIfArmed(std::uintptr_t h) {
+    std::uintptr_t armed = g_hold.armed.load(std::memory_order_acquire);
+    if (armed == 0 || armed != h || !g_hold.armed.compare_exchange_strong(armed, 0)) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(g_hold.m);
+    g_hold.held = true;
+    g_hold.cv.notify_all();
+    g_hold.cv.wait(lock, [] { return g_hold.released; });
+    g_hold.held = false;
+    g_hold.released = false;
+}
+
+Use::Use(SEM_ID id) {
     const std::uintptr_t h = handleOf(id);
     const std::uintptr_t low = h & kIndexMask;
     if (low == 0 || low > kCapacity) {
         errno = S_objLib_OBJ_ID_ERROR;
-        return nullptr;
+        return;
     }
     const std::uint32_t index = static_cast<std::uint32_t>(low - 1);
     Slot* chunk = g_chunks[index >> kChunkShift].load(std::memory_order_acquire);
     if (chunk == nullptr) {
         errno = S_objLib_OBJ_ID_ERROR;
-        return nullptr;
+        return;
     }
     Slot* s = &chunk[index & (kChunkSize - 1)];
-    if (s->handle.load(std::memory_order_acquire) != h) {
+    s->users.fetch_add(1, std::memory_order_seq_cst);
+    if (s->handle.load(std::memory_order_seq_cst) != h) {
+        s->users.fetch_sub(1, std::memory_order_release);
         errno = S_objLib_OBJ_ID_ERROR;
-        return nullptr;
+        return;
     }
-    return s;
+    m_slot = s;
+    holdIfArmed(h);
 }
 
 SEM_ID publish(Slot* s, std::uintptr_t h, Kind kind, int options, int full) {
@@ -510,7 +565,8 @@ SEM_ID semMCreate(int options) {
 }
 
 STATUS semTake(SEM_ID semId, _Vx_ticks_t timeout) {
-    Slot* s = lookup(semId);
+    const Use use(semId);
+    Slot* const s = use.slot();
     if (s == nullptr) {
         return ERROR;
     }
@@ -519,7 +575,8 @@ STATUS semTake(SEM_ID semId, _Vx_ticks_t timeout) {
 }
 
 STATUS semGive(SEM_ID semId) {
-    Slot* s = lookup(semId);
+    const Use use(semId);
+    Slot* const s = use.slot();
     if (s == nullptr) {
         return ERROR;
     }
@@ -527,7 +584,8 @@ STATUS semGive(SEM_ID semId) {
 }
 
 STATUS semFlush(SEM_ID semId) {
-    Slot* s = lookup(semId);
+    const Use use(semId);
+    Slot* const s = use.slot();
     if (s == nullptr) {
         return ERROR;
     }
@@ -539,7 +597,8 @@ STATUS semFlush(SEM_ID semId) {
 }
 
 STATUS semDelete(SEM_ID semId) {
-    Slot* s = lookup(semId);
+    const Use use(semId);
+    Slot* const s = use.slot();
     if (s == nullptr) {
         return ERROR;
     }
@@ -550,8 +609,40 @@ STATUS semDelete(SEM_ID semId) {
 
 namespace vxtest {
 
+void semHoldNext(SEM_ID semId) {
+    g_hold.armed.store(handleOf(semId), std::memory_order_release);
+}
+
+bool semWaitHeld(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_hold.m);
+    return g_hold.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_hold.held; });
+}
+
+void semHoldRelease() {
+    g_hold.armed.store(0, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(g_hold.m);
+    if (g_hold.held) {
+        g_hold.released = true;
+        g_hold.cv.notify_all();
+    }
+}
+
+std::size_t semFreeSlots() {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::size_t n = 0;
+    for (std::uint32_t i = g_freeHead; i != kNone; i = slotAt(i)->nextFree) {
+        ++n;
+    }
+    return n;
+}
+
+bool semSameSlot(SEM_ID a, SEM_ID b) {
+    return (handleOf(a) & kIndexMask) == (handleOf(b) & kIndexMask);
+}
+
 int semWaiters(SEM_ID semId) {
-    Slot* s = lookup(semId);
+    const Use use(semId);
+    Slot* const s = use.slot();
     if (s == nullptr) {
         return 0;
     }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <map>
 #include <thread>
 #include <vector>
@@ -92,7 +93,14 @@ void* taskMain(void* arg) {
     TaskRec* rec = static_cast<TaskRec*>(arg);
     t_self = rec;
     const _Vx_usr_arg_t* a = rec->args;
-    rec->entry(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+    // An exception leaving the entry would end the process; the task ends as if it returned.
+    try {
+        rec->entry(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+    } catch (const std::exception& e) {
+        consoleReport(rec->name.c_str(), e.what());
+    } catch (...) {
+        consoleReport(rec->name.c_str(), "the task entry threw an exception of unknown type");
+    }
     // A task that ends holding the task lock would stall every other task.
     if (g_kernel.owner.load(std::memory_order_relaxed) == rec) {
         g_kernel.depth = 1;

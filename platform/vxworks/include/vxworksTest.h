@@ -56,6 +56,17 @@ std::uint64_t kernelEntries();
 // The number of tasks blocked on a semaphore at this moment (0 for an invalid id).
 int semWaiters(SEM_ID semId);
 
+// Holds the next call (any thread) with this id once it has checked the id, before it acts on
+// the semaphore, until semHoldRelease: a call that meets the deletion of its id.
+void semHoldNext(SEM_ID semId);
+bool semWaitHeld(int timeoutMs); // true once a call is held
+void semHoldRelease();
+
+// The number of freed semaphore slots waiting for reuse, and whether two ids (live or deleted)
+// name one slot.
+std::size_t semFreeSlots();
+bool semSameSlot(SEM_ID a, SEM_ID b);
+
 // The clock hook. In manual mode the real tick source calls no routine; clockTick runs every
 // connected routine `count` times on the calling thread, in either mode.
 void clockManual(bool manual);
@@ -69,8 +80,18 @@ std::string consoleTake(); // the collected text since the last take, then empti
 
 // Deferred logMsg: the format pointer and the six words are kept as given and formatted only
 // by logMsgFlush, as the controller's logging task does later. Turning deferral off flushes.
+// At most k_logQueueDepth messages are kept: logMsg drops the next one and answers EOF.
+constexpr std::size_t k_logQueueDepth = 64;
 void logMsgDeferred(bool on);
-std::size_t logMsgFlush(); // formats and writes the kept messages in order; returns how many
+std::size_t logMsgFlush();   // formats and writes the kept messages in order; returns how many
+std::size_t logMsgPending(); // how many are kept
+std::size_t logMsgDropped(); // how many were dropped since the process started
+
+// Holds the next call of logMsg (from any thread) on its way in, before it formats or queues
+// anything, until logMsgRelease: a caller held up just before its message reaches the log.
+void logMsgHoldNext();
+bool logMsgWaitHeld(int timeoutMs); // true once a call is held
+void logMsgRelease();
 
 // Captures the console for the life of the object.
 class ConsoleCapture {

@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,10 +44,6 @@ protected:
 };
 
 } // namespace
-
-TEST(SystemClock, RateIsFixed) {
-    EXPECT_EQ(100, sysClkRateGet());
-}
 
 TEST_F(ClockHook, EveryConnectedRoutineRunsOnEveryTickWithItsArgument) {
     Counter a, b;
@@ -97,12 +99,18 @@ TEST_F(ClockHook, ARoutineMayDisconnectItself) {
 namespace {
 struct RealTicks {
     SEM_ID tick = nullptr;
+    std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
 };
 int signalTick(_Vx_usr_arg_t arg) {
     RealTicks* r = reinterpret_cast<RealTicks*>(arg);
     r->inside = true;
     semGive(r->tick);
+    if (r->calls.fetch_add(1) == 2) {
+        // Still running when the test disconnects after its third tick: the disconnection must
+        // wait for this call. The pause only widens the window; nothing is timed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     r->inside = false;
     return 0;
 }
@@ -119,5 +127,97 @@ TEST(ClockHookReal, TheRealClockTicksConnectedRoutines) {
     }
     ASSERT_EQ(OK, usrClockDisconnect(h));
     EXPECT_FALSE(r.inside.load()); // no call is still running once disconnected
+    const int calls = r.calls.load();
+    EXPECT_GE(calls, 3);
     semDelete(r.tick);
+}
+
+namespace {
+// A routine that, on the clock, gives a semaphore a task is blocked on while another task holds
+// the task lock and disconnects it: what stopping a clock-driven timer does.
+struct GiveUnderLock {
+    SEM_ID sem = nullptr;
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false;
+    bool locked = false;
+    std::atomic<bool> returned{false};
+};
+int giveWhenLocked(_Vx_usr_arg_t arg) {
+    GiveUnderLock* g = reinterpret_cast<GiveUnderLock*>(arg);
+    {
+        std::unique_lock<std::mutex> lock(g->m);
+        g->inside = true;
+        g->cv.notify_all();
+        g->cv.wait(lock, [g] { return g->locked; });
+    }
+    semGive(g->sem); // a waiter: this needs the kernel that the disconnecting task holds
+    g->returned = true;
+    return 0;
+}
+
+struct Thrower {
+    std::atomic<int> calls{0};
+};
+int throwEveryTime(_Vx_usr_arg_t arg) {
+    const int n = reinterpret_cast<Thrower*>(arg)->calls.fetch_add(1) + 1;
+    if (n % 2 == 0) {
+        throw 7;
+    }
+    throw std::runtime_error("routine failed");
+}
+} // namespace
+
+TEST_F(ClockHook, DisconnectUnderTheTaskLockWaitsForTheRoutineWithoutDeadlock) {
+    GiveUnderLock g;
+    g.sem = semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
+    STATUS taken = ERROR;
+    const TASK_ID taker = vxsupport::spawn("tTaker", [&] { taken = semTake(g.sem, vxsupport::kBoundTicks); });
+    ASSERT_NE(TASK_ID_ERROR, taker);
+    ASSERT_TRUE(vxsupport::waitersReach(g.sem, 1));
+    void* h = usrClockConnect(asRoutine(giveWhenLocked), w(&g));
+    ASSERT_NE(nullptr, h);
+    const TASK_ID ticker = vxsupport::spawn("tTicker", [] { vxtest::clockTick(); });
+    ASSERT_NE(TASK_ID_ERROR, ticker);
+    STATUS disconnected = ERROR;
+    bool returnedFirst = false;
+    const TASK_ID stopper = vxsupport::spawn("tStopper", [&] {
+        {
+            std::unique_lock<std::mutex> lock(g.m);
+            g.cv.wait(lock, [&] { return g.inside; });
+        }
+        taskLock();
+        {
+            std::lock_guard<std::mutex> lock(g.m);
+            g.locked = true;
+            g.cv.notify_all();
+        }
+        disconnected = usrClockDisconnect(h);
+        returnedFirst = g.returned.load();
+        taskUnlock();
+    });
+    ASSERT_NE(TASK_ID_ERROR, stopper);
+    ASSERT_TRUE(vxsupport::ended(stopper));
+    ASSERT_TRUE(vxsupport::ended(ticker));
+    ASSERT_TRUE(vxsupport::ended(taker));
+    EXPECT_EQ(OK, disconnected);
+    EXPECT_TRUE(returnedFirst); // the call in flight had returned
+    EXPECT_EQ(OK, taken);
+    semDelete(g.sem);
+}
+
+TEST_F(ClockHook, AThrowingRoutineIsReportedAndLaterTicksStillRun) {
+    vxtest::ConsoleCapture console;
+    Thrower thrower;
+    Counter after;
+    void* ht = usrClockConnect(asRoutine(throwEveryTime), w(&thrower));
+    void* ha = usrClockConnect(asRoutine(countTick), w(&after));
+    vxtest::clockTick(2);
+    EXPECT_EQ(2, thrower.calls.load());
+    EXPECT_EQ(2, after.calls.load()); // the routines behind it ran on both ticks
+    const std::string text = console.take();
+    EXPECT_NE(std::string::npos, text.find("clock hook routine: routine failed\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("clock hook routine: an exception of unknown type\n")) << text;
+    EXPECT_EQ(OK, usrClockDisconnect(ht));
+    EXPECT_EQ(OK, usrClockDisconnect(ha));
 }

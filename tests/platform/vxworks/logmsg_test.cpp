@@ -119,6 +119,42 @@ TEST_F(LogMsg, LinesFromConcurrentTasksStayWhole) {
     EXPECT_EQ(kTasks * kLines, count);
 }
 
+TEST_F(LogMsg, AFullQueueDropsTheMessage) {
+    vxtest::logMsgDeferred(true);
+    const std::size_t droppedBefore = vxtest::logMsgDropped();
+    std::string expected;
+    for (std::size_t i = 0; i < vxtest::k_logQueueDepth; ++i) {
+        EXPECT_EQ(0, logMsg("kept %d\n", static_cast<_Vx_usr_arg_t>(i), 0, 0, 0, 0, 0));
+        expected += "kept " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(vxtest::k_logQueueDepth, vxtest::logMsgPending());
+    EXPECT_EQ(EOF, logMsg("dropped\n", 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(droppedBefore + 1, vxtest::logMsgDropped());
+    EXPECT_EQ(vxtest::k_logQueueDepth, vxtest::logMsgFlush());
+    EXPECT_EQ(expected, console.take());
+    // Room again once the logging task has printed.
+    EXPECT_EQ(0, logMsg("again\n", 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(1u, vxtest::logMsgPending());
+}
+
+TEST_F(LogMsg, AHeldCallLetsTheOthersThrough) {
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "immediate");
+        vxtest::logMsgDeferred(deferred);
+        vxtest::logMsgHoldNext();
+        const TASK_ID held = vxsupport::spawn("tHeldLogger", [] { logMsg("held\n", 0, 0, 0, 0, 0, 0); });
+        ASSERT_NE(TASK_ID_ERROR, held);
+        ASSERT_TRUE(vxtest::logMsgWaitHeld(vxsupport::kBoundMs));
+        logMsg("other\n", 0, 0, 0, 0, 0, 0);
+        vxtest::logMsgFlush();
+        EXPECT_EQ("other\n", console.take());
+        vxtest::logMsgRelease();
+        ASSERT_TRUE(vxsupport::ended(held));
+        vxtest::logMsgDeferred(false);
+        EXPECT_EQ("held\n", console.take());
+    }
+}
+
 TEST(LogMsgConsole, WritesToStandardOutputWhenNotCaptured) {
     ::testing::internal::CaptureStdout();
     logMsg("to the console %d\n", 1, 0, 0, 0, 0, 0);

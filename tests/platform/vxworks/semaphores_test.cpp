@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -491,21 +493,32 @@ TEST(Semaphores, ConcurrentGivesEachCount) {
                 ASSERT_NE(TASK_ID_ERROR, takers[i].id);
             }
             ASSERT_TRUE(waitersReach(sem, blocked));
-            std::atomic<int> ready{0};
-            std::atomic<bool> go{false};
+            // Both givers block at one gate and are released together, so that their gives meet
+            // without either spinning for the processor.
+            std::mutex gateMutex;
+            std::condition_variable gate;
+            int ready = 0;
+            bool go = false;
             TASK_ID givers[2];
             for (TASK_ID& giver : givers) {
                 giver = spawn("tConcurrentGiver", [&, sem] {
-                    ready.fetch_add(1);
-                    while (!go.load()) {
-                        // spin, so that both give at the same moment
+                    {
+                        std::unique_lock<std::mutex> lock(gateMutex);
+                        ++ready;
+                        gate.notify_all();
+                        gate.wait(lock, [&] { return go; });
                     }
                     semGive(sem);
                 });
                 ASSERT_NE(TASK_ID_ERROR, giver);
             }
-            ASSERT_TRUE(vxsupport::eventually([&] { return ready.load() == 2; }));
-            go = true;
+            {
+                std::unique_lock<std::mutex> lock(gateMutex);
+                ASSERT_TRUE(gate.wait_for(lock, std::chrono::milliseconds(vxsupport::kBoundMs),
+                                          [&] { return ready == 2; }));
+                go = true;
+                gate.notify_all();
+            }
             for (TASK_ID giver : givers) {
                 ASSERT_TRUE(ended(giver));
             }
@@ -522,6 +535,63 @@ TEST(Semaphores, ConcurrentGivesEachCount) {
             semDelete(sem);
         }
         EXPECT_EQ(0, wrongRounds);
+    }
+}
+
+TEST(Semaphores, ACallMeetingTheDeletionOfItsIdNeverActsOnALaterSemaphore) {
+    // Each call is held after it has checked its id; meanwhile the id is deleted and every freed
+    // slot is taken by a new semaphore in the state the stale call would change. Released, the
+    // call must not touch any of them.
+    enum class Kind { BinaryGive, BinaryTake, MutexTake };
+    for (Kind kind : {Kind::BinaryGive, Kind::BinaryTake, Kind::MutexTake}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const bool mutex = kind == Kind::MutexTake;
+        SEM_ID old = mutex ? semMCreate(kMutexOptions) : semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
+        ASSERT_NE(nullptr, old);
+        vxtest::semHoldNext(old);
+        const TASK_ID caller = spawn("tStaleCaller", [kind, old] {
+            if (kind == Kind::BinaryGive) {
+                semGive(old);
+            } else {
+                semTake(old, NO_WAIT);
+            }
+        });
+        ASSERT_NE(TASK_ID_ERROR, caller);
+        ASSERT_TRUE(vxtest::semWaitHeld(vxsupport::kBoundMs));
+        ASSERT_EQ(OK, semDelete(old));
+        std::vector<SEM_ID> later;
+        bool sameSlot = false;
+        for (std::size_t n = vxtest::semFreeSlots() + 1; n > 0; --n) {
+            later.push_back(kind == Kind::BinaryGive   ? semBCreate(SEM_Q_PRIORITY, SEM_EMPTY)
+                            : kind == Kind::BinaryTake ? semBCreate(SEM_Q_PRIORITY, SEM_FULL)
+                                                       : semMCreate(kMutexOptions));
+            ASSERT_NE(nullptr, later.back());
+            sameSlot = sameSlot || vxtest::semSameSlot(old, later.back());
+        }
+        EXPECT_FALSE(sameSlot) << "a slot was reused while a call with its old id was under way";
+        vxtest::semHoldRelease();
+        ASSERT_TRUE(ended(caller));
+        int changed = 0;
+        for (SEM_ID id : later) {
+            if (kind == Kind::BinaryGive) {
+                changed += semTake(id, NO_WAIT) == OK ? 1 : 0; // filled by the stale give
+            } else if (kind == Kind::BinaryTake) {
+                changed += semTake(id, NO_WAIT) == OK ? 0 : 1; // emptied by the stale take
+            } else {
+                // Owned by the stale take: another task cannot take it.
+                STATUS taken = ERROR;
+                const TASK_ID probe = spawn("tProbe", [&taken, id] {
+                    taken = semTake(id, NO_WAIT);
+                    if (taken == OK) {
+                        semGive(id);
+                    }
+                });
+                ASSERT_TRUE(ended(probe));
+                changed += taken == OK ? 0 : 1;
+            }
+            semDelete(id);
+        }
+        EXPECT_EQ(0, changed);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -296,6 +297,34 @@ TEST(Tasks, AThreadEndingUnderTheTaskLockReleasesIt) {
     });
     t.join();
     EXPECT_TRUE(vxsupport::taskLockIsFree());
+}
+
+TEST(Tasks, AThrowingEntryIsReportedAndTheTaskEnds) {
+    struct Case {
+        const char* name;
+        bool standard;
+        const char* report;
+    } cases[] = {
+        {"tThrowsStd", true, "tThrowsStd: entry failed\n"},
+        {"tThrowsInt", false, "tThrowsInt: the task entry threw an exception of unknown type\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::ConsoleCapture console;
+        const bool standard = c.standard;
+        const TASK_ID id = spawn(c.name, [standard] {
+            taskLock(); // left held: the ended task gives it up
+            if (standard) {
+                throw std::runtime_error("entry failed");
+            }
+            throw 7;
+        });
+        ASSERT_NE(TASK_ID_ERROR, id);
+        ASSERT_TRUE(ended(id));
+        EXPECT_EQ(ERROR, taskNameToId(c.name));
+        EXPECT_TRUE(vxsupport::taskLockIsFree());
+        EXPECT_EQ(c.report, console.take());
+    }
 }
 
 TEST(Tasks, DelayGivesTheTaskLockUpWhileAsleep) {

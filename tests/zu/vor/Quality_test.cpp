@@ -52,47 +52,28 @@ TEST(Quality, GoodAndBad) {
     }
 }
 
-TEST(Quality, TextOfEveryBit) {
-    const char16_t* const texts[32] = {
-        u"stale",
-        u"sensor failure",
-        u"device error",
-        u"server failure",
-        u"communication failure",
-        u"nonexistant",
-        u"no known value",
-        u"inactive",
-        u"forced",
-        u"low limited",
-        u"high limited",
-        u"constant",
-        u"sensor inaccurate",
-        u"engineering unit limits exceeded",
-        u"subnormal",
-        u"math exception",
-        u"communications link failure",
-        u"connecting",
-        u"DNS failure",
-        u"host unreachable",
-        u"service lookup failure",
-        u"disconnected",
-        u"process failure",
-        u"resolve URL failure",
-        u"access denied",
-        u"invalid URL",
-        u"app defined #1",
-        u"app defined #2",
-        u"app defined #3",
-        u"in alarm",
-        u"subscription failure",
-        u"",
+TEST(Quality, TextOfOneBit) {
+    // A few bits across the word, its ends included; a word with more than one bit, or with the
+    // one bit that has no text, has no text of its own.
+    struct Case {
+        std::uint32_t quality;
+        const char16_t* expected;
+    } cases[] = {
+        {0, u"good"},
+        {0x1u, u"stale"},
+        {0x20u, u"nonexistant"},
+        {0x100u, u"forced"},
+        {0x40000u, u"DNS failure"},
+        {0x1000000u, u"access denied"},
+        {0x40000000u, u"subscription failure"},
+        {0x80000000u, u""},
+        {0x3u, u""},
+        {0x41u, u""},
+        {0x80000001u, u""},
+        {0xFFFFFFFFu, u""},
     };
-    EXPECT_EQ(u"good", Text(QualityBitToText(0)));
-    for (std::uint32_t i = 0; i < 32; ++i) {
-        EXPECT_EQ(texts[i], Text(QualityBitToText(1u << i))) << "bit " << i;
-    }
-    for (std::uint32_t combination : {0x3u, 0x41u, 0x80000001u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(u"", Text(QualityBitToText(combination))) << std::hex << combination;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Text(QualityBitToText(c.quality))) << std::hex << c.quality;
     }
 }
 

@@ -23,23 +23,70 @@ constexpr char k_showReleaseAssertsKey[] = "ShowReleaseAsserts";
 
 constexpr std::uint32_t k_fileSize = 256;
 
-// The rings of texts handed to logMsg (see the header for their bound). The counters only pick
-// a slot: a slot's text is handed over through logMsg itself.
-std::atomic<std::uint32_t> g_nextDebugText{0};
-char g_debugTexts[k_consoleTextSlots][k_consoleTextSize];
+// A ring of texts handed to logMsg (see the header for the rules). Each slot's state word holds
+// bit 0, claimed by a caller; bit 1, handed over; bits 2 to 31, the number of its hand-over
+// (counted modulo 2^30). Any thread; takes no lock.
+template <class Text>
+class TextRing {
+public:
+    // A slot for the caller alone, or null when none can be claimed.
+    Text* claim() noexcept {
+        const std::uint32_t start = m_next.fetch_add(1, std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < k_consoleTextSlots; ++i) {
+            const std::uint32_t index = (start + i) % k_consoleTextSlots;
+            std::uint32_t state = m_states[index].load(std::memory_order_acquire);
+            if ((state & k_claimed) != 0) {
+                continue;
+            }
+            // Read after the state, so it counts this slot's own hand-over.
+            const std::uint32_t handed = m_handed.load(std::memory_order_acquire);
+            if ((state & k_handed) != 0 &&
+                ((handed - (state >> 2) - 1) & k_numberMask) < k_consoleTextReuseAfter) {
+                continue; // the logging task may not have printed it yet
+            }
+            if (m_states[index].compare_exchange_strong(state, k_claimed, std::memory_order_acq_rel)) {
+                return &m_texts[index];
+            }
+        }
+        return nullptr;
+    }
 
+    // After logMsg: `queued` when the log took the message (it reads the text later).
+    void handOver(Text* text, bool queued) noexcept {
+        const std::uint32_t index = static_cast<std::uint32_t>(text - m_texts);
+        if (!queued) {
+            m_states[index].store(0, std::memory_order_release);
+            return;
+        }
+        const std::uint32_t number = m_handed.fetch_add(1, std::memory_order_acq_rel) & k_numberMask;
+        m_states[index].store((number << 2) | k_handed, std::memory_order_release);
+    }
+
+private:
+    // The slot count divides 2^32, so the starting points stay in step when the counter wraps.
+    static_assert((k_consoleTextSlots & (k_consoleTextSlots - 1)) == 0, "a power of two");
+    static_assert(k_consoleTextReuseAfter < k_consoleTextSlots, "slots left to claim");
+    static constexpr std::uint32_t k_claimed = 1;
+    static constexpr std::uint32_t k_handed = 2;
+    static constexpr std::uint32_t k_numberMask = 0x3FFFFFFFu;
+
+    std::atomic<std::uint32_t> m_next{0};
+    std::atomic<std::uint32_t> m_handed{0};
+    std::atomic<std::uint32_t> m_states[k_consoleTextSlots] = {};
+    Text m_texts[k_consoleTextSlots] = {};
+};
+
+struct DebugText {
+    char text[k_consoleTextSize];
+};
 struct AssertionText {
     char file[k_fileSize];
     char text[k_consoleTextSize];
 };
-std::atomic<std::uint32_t> g_nextAssertionText{0};
-AssertionText g_assertionTexts[k_consoleTextSlots];
 
-std::uint32_t NextSlot(std::atomic<std::uint32_t>& next) noexcept {
-    // The slot count divides 2^32, so the ring stays in step when the counter wraps.
-    static_assert((k_consoleTextSlots & (k_consoleTextSlots - 1)) == 0, "a power of two");
-    return next.fetch_add(1, std::memory_order_relaxed) % k_consoleTextSlots;
-}
+// Constant-initialised (zero state words): usable from any static initialiser.
+TextRing<DebugText> g_debugTexts;
+TextRing<AssertionText> g_assertionTexts;
 
 // Copies at most size - 1 bytes of text and terminates; null copies as empty.
 void CopyText(char* out, std::size_t size, const char* text) noexcept {
@@ -68,7 +115,11 @@ std::atomic<bool>& ShowAssertDialog() noexcept {
 } // namespace
 
 void OutputDebugStringFormatted(const char* format, ...) noexcept {
-    char* text = g_debugTexts[NextSlot(g_nextDebugText)];
+    DebugText* slot = g_debugTexts.claim();
+    if (slot == nullptr) {
+        return;
+    }
+    char* text = slot->text;
     text[0] = '\0';
     va_list args;
     va_start(args, format);
@@ -77,7 +128,7 @@ void OutputDebugStringFormatted(const char* format, ...) noexcept {
     if (length < 0 || static_cast<unsigned int>(length) >= k_consoleTextSize) {
         logMsg("WARNING: exceeded size of buffer in OutputDebugStringFormatted\n", 0, 0, 0, 0, 0, 0);
     }
-    logMsg("DebugString: %s\n", Word(text), 0, 0, 0, 0, 0);
+    g_debugTexts.handOver(slot, logMsg("DebugString: %s\n", Word(text), 0, 0, 0, 0, 0) != EOF);
 }
 
 void OutputReleaseAssertion(const char* expression, const char* message, const char* file,
@@ -85,11 +136,15 @@ void OutputReleaseAssertion(const char* expression, const char* message, const c
     if (!ShowAssertDialog().load(std::memory_order_relaxed)) {
         return;
     }
-    AssertionText& slot = g_assertionTexts[NextSlot(g_nextAssertionText)];
-    CopyText(slot.file, sizeof slot.file, file);
-    CopyText(slot.text, sizeof slot.text, message != nullptr && message[0] != '\0' ? message : expression);
-    logMsg("%s(%d): Release Assertion failed: %s\a\n", Word(slot.file), static_cast<_Vx_usr_arg_t>(line),
-           Word(slot.text), 0, 0, 0);
+    AssertionText* slot = g_assertionTexts.claim();
+    if (slot == nullptr) {
+        return;
+    }
+    CopyText(slot->file, sizeof slot->file, file);
+    CopyText(slot->text, sizeof slot->text, message != nullptr && message[0] != '\0' ? message : expression);
+    g_assertionTexts.handOver(slot,
+                              logMsg("%s(%d): Release Assertion failed: %s\a\n", Word(slot->file),
+                                     static_cast<_Vx_usr_arg_t>(line), Word(slot->text), 0, 0, 0) != EOF);
 }
 
 std::int32_t GetShowEvents() noexcept {

@@ -3,10 +3,16 @@
 //
 // Both outputs go through the kernel's logMsg, which on the controller formats the line later
 // on the logging task from the argument pointers alone. Each text is therefore copied into a
-// slot of a ring of its own kind (one ring for debug lines, one for assertions) that stays
-// untouched until k_consoleTextSlots further texts of that kind have been handed over: the
-// logging task has printed (or dropped) a message long before that many more of the same kind
-// are queued behind it. Concurrent callers get different slots.
+// slot of a ring of its own kind (one ring for debug lines, one for assertions):
+// - a slot is written by one caller at a time: a caller claims a free slot before it writes,
+//   and a caller held up before its text reaches the log keeps its slot;
+// - once handed over, a slot is claimed again only after k_consoleTextReuseAfter further texts
+//   of its kind have been handed over. The console log queue holds fewer messages than that
+//   (less the callers that write at once, whose hand-overs may be counted out of their queue
+//   order), so by then the logging task has printed the text. A message the log refused (its
+//   queue full) frees its slot at once.
+// A caller that finds no slot to claim (more than k_consoleTextSlots - k_consoleTextReuseAfter
+// callers writing at once) drops its line, as a full log queue would.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +21,10 @@ namespace zu {
 namespace vor {
 namespace osdep {
 
-// Slots per ring and the size of one text in a slot, its terminating zero included.
-constexpr std::uint32_t k_consoleTextSlots = 64;
+// Slots per ring, the hand-overs after which a slot is claimed again, and the size of one text
+// in a slot, its terminating zero included.
+constexpr std::uint32_t k_consoleTextSlots = 128;
+constexpr std::uint32_t k_consoleTextReuseAfter = 96;
 constexpr std::uint32_t k_consoleTextSize = 1024;
 
 // Formats printf-style into a slot (at most 1023 characters are kept) and sends

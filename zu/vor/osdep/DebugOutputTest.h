@@ -1,5 +1,6 @@
 // Test-only controls of the two console levels, which the product reads once from the system
-// INI file at module load. Product code never includes this.
+// INI file at module load. Product code never calls these; only the sources that define them
+// include this header.
 #pragma once
 
 #include <cstdint>

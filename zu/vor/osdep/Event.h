@@ -4,6 +4,12 @@
 // Auto-reset: set releases one waiting task or, when none waits, lets the next wait return at
 // once; sets that meet no waiter do not add up. Manual-reset: set releases every task waiting
 // at that moment and every later wait returns at once until reset.
+//
+// Manual-reset: set stores the flag and then flushes the waiting tasks, without a lock, so the
+// flush of one set can release a wait that started after a later reset: a true wait may answer
+// a set from before the latest reset: test the condition again. Every waiter keeps the condition
+// it waits for apart from the event, tests it after each wake-up and waits again when it does
+// not hold.
 #pragma once
 
 #include "zu/vor/Noncopyable.h"

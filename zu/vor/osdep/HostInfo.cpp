@@ -7,6 +7,7 @@
 #include "zu/vor/osdep/INIFileManager.h"
 #include "zu/vor/osdep/OSException.h"
 #include "zu/vor/osdep/RTSymbolLoader.h"
+#include "zu/vor/osdep/ScopedLock.h"
 #include "zu/vor/osdep/SocketInit.h"
 #include "zu/vor/osdep/SystemClock.h"
 
@@ -32,17 +33,6 @@ constexpr std::uint32_t k_NoAddress = 0xFFFFFFFFu;
 constexpr std::int32_t k_MacTextSize = 128;
 constexpr std::int32_t k_IPTextSize = 16;
 constexpr std::size_t k_HostNameSize = 256;
-
-class Hold {
-public:
-    explicit Hold(CriticalSection& cs) noexcept : cs_(cs) { cs_.lock(); }
-    ~Hold() { cs_.unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CriticalSection& cs_;
-};
 
 // A dotted text as a number (first part on top); inet_addr answers network byte order.
 std::uint32_t DottedToNumber(const char* text) {
@@ -102,16 +92,18 @@ bool ReadMac(const WideString& text, std::uint8_t mac[6]) noexcept {
 
 } // namespace
 
-HostInfo* HostInfo::hostInfo_ = nullptr;
-CriticalSection HostInfo::cs_;
-
-// Defined after cs_, so destroyed before it.
+HostInfo* HostInfo::hostInfo_ = nullptr; // constant-initialised
 HostInfo::Cleanup HostInfo::cleanup_;
+
+CriticalSection& HostInfo::lock() {
+    static CriticalSection* const cs = new CriticalSection;
+    return *cs;
+}
 
 void HostInfo::destroyInstance() noexcept {
     HostInfo* old = nullptr;
     {
-        Hold hold(cs_);
+        ScopedLock hold(lock());
         old = hostInfo_;
         hostInfo_ = nullptr;
     }
@@ -123,12 +115,12 @@ void HostInfoTestAccess::reset() {
 }
 
 Vector<std::uint32_t> HostInfoTestAccess::addresses() {
-    Hold hold(HostInfo::cs_);
+    ScopedLock hold(HostInfo::lock());
     return HostInfo::hostInfo_ != nullptr ? HostInfo::hostInfo_->addresses : Vector<std::uint32_t>();
 }
 
 HostInfo* HostInfo::instance(bool useAdapters) {
-    Hold hold(cs_);
+    ScopedLock hold(lock());
     if (hostInfo_ == nullptr) {
         hostInfo_ = new HostInfo(useAdapters);
     }
@@ -152,7 +144,7 @@ HostInfo::HostInfo(bool useAdapters)
 }
 
 HostInfo::~HostInfo() {
-    Hold hold(cs_);
+    ScopedLock hold(lock());
     lookup.reset();
     socketInit.reset();
 }
@@ -267,7 +259,7 @@ bool HostInfo::isLocalAddress(std::uint32_t address) {
     if (address == k_NoAddress) {
         return false;
     }
-    Hold hold(cs_);
+    ScopedLock hold(lock());
     refreshAdapters();
     return Contains(addresses, address);
 }
@@ -286,7 +278,7 @@ bool HostInfo::isNotLocalName(const WideString& name) const noexcept {
 }
 
 bool HostInfo::isLocalName(const WideString& name) {
-    Hold hold(cs_);
+    ScopedLock hold(lock());
     if (isKnownName(name)) {
         return true;
     }
@@ -319,7 +311,7 @@ bool HostInfo::isLocalName(const WideString& name) {
 }
 
 void HostInfo::getMacAddresses(Vector<WideString>& out) {
-    Hold hold(cs_);
+    ScopedLock hold(lock());
     refreshAdapters();
     out.clear();
     out.reserve(macAddresses.size());

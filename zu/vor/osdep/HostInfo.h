@@ -93,8 +93,10 @@ private:
     RelTime cacheTimeout;
 
     static HostInfo* hostInfo_;
-    static CriticalSection cs_;
-    // Deletes the singleton when the module is unloaded, before cs_ goes.
+    // Guards hostInfo_ and the instance; built on first use and never destroyed, so it works from
+    // other files' static initialisers and destructors.
+    static CriticalSection& lock();
+    // Deletes the singleton when the module is unloaded.
     struct Cleanup {
         ~Cleanup() { destroyInstance(); }
     };

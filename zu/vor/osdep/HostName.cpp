@@ -17,9 +17,17 @@ namespace {
 constexpr unsigned short k_InterfaceIndex = 2;
 constexpr const char* k_Loopback = "127.0.0.1";
 
-WideString s_HOSTNAME;
-CriticalSection s_critSection;
-AtomicInt32 s_initFlag(0);
+// Built on first use and never destroyed: the name may be asked for from another file's static
+// initialiser (before this file's would have run) or destructor.
+struct CachedName {
+    WideString name;
+    CriticalSection lock;
+    AtomicInt32 ready{0};
+};
+CachedName& Cached() {
+    static CachedName* const cached = new CachedName;
+    return *cached;
+}
 
 bool IsBlank(WChar c) noexcept {
     return c == u' ' || c == u'\t';
@@ -51,22 +59,23 @@ WideString GetInterfaceAddressText(bool) {
 }
 
 const WideString& GetCachedHostName() {
-    if (s_initFlag.get() == 1) {
-        return s_HOSTNAME;
+    CachedName& cached = Cached();
+    if (cached.ready.get() == 1) {
+        return cached.name;
     }
-    s_critSection.lock();
+    cached.lock.lock();
     try {
-        if (s_initFlag.get() == 0) {
-            s_HOSTNAME = GetInterfaceAddressText(false);
+        if (cached.ready.get() == 0) {
+            cached.name = GetInterfaceAddressText(false);
             // set() releases: a reader that sees the flag (an acquiring read) sees the whole name.
-            s_initFlag.set(1);
+            cached.ready.set(1);
         }
     } catch (...) {
-        s_critSection.unlock();
+        cached.lock.unlock();
         throw;
     }
-    s_critSection.unlock();
-    return s_HOSTNAME;
+    cached.lock.unlock();
+    return cached.name;
 }
 
 WideString StripSpaces(const WideString& text) {

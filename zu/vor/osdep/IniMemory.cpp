@@ -1,6 +1,6 @@
 #include "zu/vor/osdep/IniMemory.h"
 
-#include "zu/vor/osdep/IniMemoryTestControl.h"
+#include "zu/vor/osdep/IniMemoryTest.h"
 
 #include <atomic>
 #include <cstdlib>

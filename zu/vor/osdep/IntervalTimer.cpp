@@ -3,7 +3,7 @@
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionReport.h"
 #include "zu/vor/osdep/DebugOutput.h"
-#include "zu/vor/osdep/IntervalTimerTestControl.h"
+#include "zu/vor/osdep/IntervalTimerTest.h"
 #include "zu/vor/osdep/Thread.h"
 
 #include "sysLib.h"

@@ -1,5 +1,6 @@
 // Test-only views of the kernel objects behind the synchronisation primitives, so that a test
-// can see how many tasks are blocked on them. Product code never includes this.
+// can see how many tasks are blocked on them. Product code never calls it; only the sources
+// that define it include this header.
 #pragma once
 
 #include "zu/vor/osdep/CriticalSection.h"

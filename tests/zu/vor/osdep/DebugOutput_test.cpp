@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zu::vor::osdep;
@@ -134,16 +137,20 @@ TEST_F(ConsoleLog, DebugTextIsCutAt1023Characters) {
 }
 
 TEST_F(ConsoleLog, EachDebugTextOutlivesTheCallUntilPrinted) {
-    // As on the controller, the lines are formatted only after every call has returned.
+    // As on the controller, the lines are formatted only after every call has returned. The
+    // lines past what the log queue holds are dropped by the log; they must not take the slot
+    // of a line still queued.
     vxtest::logMsgDeferred(true);
+    const std::uint32_t queued = static_cast<std::uint32_t>(vxtest::k_logQueueDepth);
     std::string expected;
-    for (std::uint32_t i = 0; i < k_consoleTextSlots; ++i) {
-        OutputDebugStringFormatted("line %u of %u", i, k_consoleTextSlots);
-        expected +=
-            "DebugString: line " + std::to_string(i) + " of " + std::to_string(k_consoleTextSlots) + "\n";
+    for (std::uint32_t i = 0; i < queued + 20; ++i) {
+        OutputDebugStringFormatted("line %u of %u", i, queued);
+        if (i < queued) {
+            expected += "DebugString: line " + std::to_string(i) + " of " + std::to_string(queued) + "\n";
+        }
     }
     EXPECT_EQ("", console.take());
-    EXPECT_EQ(k_consoleTextSlots, vxtest::logMsgFlush());
+    EXPECT_EQ(queued, vxtest::logMsgFlush());
     EXPECT_EQ(expected, console.take());
 
     // A cut text and its warning.
@@ -154,33 +161,111 @@ TEST_F(ConsoleLog, EachDebugTextOutlivesTheCallUntilPrinted) {
               console.take());
 }
 
-TEST_F(ConsoleLog, ConcurrentDebugTextsStayApart) {
-    vxtest::logMsgDeferred(true);
-    constexpr int k_tasks = 4;
-    constexpr int k_lines = static_cast<int>(k_consoleTextSlots) / k_tasks;
-    std::vector<TASK_ID> tasks;
-    for (int t = 0; t < k_tasks; ++t) {
-        tasks.push_back(vxsupport::spawn("tDebugWriter", [t] {
-            for (int i = 0; i < k_lines; ++i) {
-                OutputDebugStringFormatted("task %d line %d", t, i);
-            }
-        }));
-        ASSERT_NE(TASK_ID_ERROR, tasks.back());
-    }
-    for (TASK_ID id : tasks) {
-        ASSERT_TRUE(vxsupport::ended(id));
-    }
-    vxtest::logMsgFlush();
-    std::vector<std::string> lines = Lines(console.take());
-    std::vector<std::string> expected;
-    for (int t = 0; t < k_tasks; ++t) {
-        for (int i = 0; i < k_lines; ++i) {
-            expected.push_back("DebugString: task " + std::to_string(t) + " line " + std::to_string(i));
-        }
-    }
+// Writes one line of a kind and gives the line it prints (without its line feed).
+struct LineKind {
+    const char* name;
+    void (*write)(const std::string& text);
+    std::string (*printed)(const std::string& text);
+};
+const LineKind k_lineKinds[] = {
+    {"debug line", [](const std::string& text) { OutputDebugStringFormatted("%s", text.c_str()); },
+     [](const std::string& text) { return "DebugString: " + text; }},
+    {"release assertion",
+     [](const std::string& text) { OutputReleaseAssertion("false", text.c_str(), "zu/F", 3); },
+     [](const std::string& text) { return "zu/F(3): Release Assertion failed: " + text + "\a"; }},
+};
+
+// Every line of `expected` printed exactly once, in any order.
+void ExpectEachLineOnce(std::vector<std::string> expected, std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(expected.size(), lines.size());
+    std::vector<std::string> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), lines.begin(), lines.end(),
+                        std::back_inserter(missing));
+    std::set_difference(lines.begin(), lines.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty() && extra.empty())
+        << "lost: " << (missing.empty() ? std::string() : missing.front()) << " (" << missing.size()
+        << "), unexpected: " << (extra.empty() ? std::string() : extra.front()) << " (" << extra.size()
+        << ")";
+}
+
+TEST_F(ConsoleLog, ACallerHeldUpBeforeItsLineKeepsItsText) {
+    // A caller held up between taking its slot and reaching the log, while others write more
+    // lines than there are slots: its own text is printed, once, and every other line too.
+    ScopedConsoleLevels levels(1, true);
+    for (const LineKind& kind : k_lineKinds) {
+        for (bool deferred : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (deferred ? ", deferred" : ", immediate"));
+            vxtest::logMsgDeferred(deferred);
+            vxtest::logMsgHoldNext();
+            const LineKind* k = &kind;
+            const TASK_ID held = vxsupport::spawn("tHeldWriter", [k] { k->write("held up"); });
+            ASSERT_NE(TASK_ID_ERROR, held);
+            ASSERT_TRUE(vxtest::logMsgWaitHeld(vxsupport::kBoundMs));
+            std::vector<std::string> expected{kind.printed("held up")};
+            for (std::uint32_t i = 0; i < 2 * k_consoleTextSlots; ++i) {
+                const std::string text = "line " + std::to_string(i);
+                kind.write(text);
+                expected.push_back(kind.printed(text));
+                vxtest::logMsgFlush(); // the logging task keeps up
+            }
+            vxtest::logMsgRelease();
+            ASSERT_TRUE(vxsupport::ended(held));
+            vxtest::logMsgDeferred(false);
+            ExpectEachLineOnce(expected, Lines(console.take()));
+        }
+    }
+}
+
+TEST_F(ConsoleLog, ConcurrentLinesArePrintedExactlyOnce) {
+    ScopedConsoleLevels levels(1, true);
+    constexpr int k_tasks = 4;
+    constexpr int k_lines = 100;
+    for (const LineKind& kind : k_lineKinds) {
+        for (bool deferred : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (deferred ? ", deferred" : ", immediate"));
+            vxtest::logMsgDeferred(deferred);
+            // In deferred mode a task of its own stands for the logging task; the writers keep
+            // the log queue from filling, where the log itself would drop lines.
+            std::atomic<int> writing{k_tasks};
+            const TASK_ID logger = vxsupport::spawn("tLogTask", [&] {
+                while (writing.load() != 0) {
+                    vxtest::logMsgFlush();
+                    std::this_thread::yield();
+                }
+            });
+            ASSERT_NE(TASK_ID_ERROR, logger);
+            const LineKind* k = &kind;
+            std::vector<TASK_ID> tasks;
+            for (int t = 0; t < k_tasks; ++t) {
+                tasks.push_back(vxsupport::spawn("tLineWriter", [&, t, k] {
+                    for (int i = 0; i < k_lines; ++i) {
+                        while (vxtest::logMsgPending() + k_tasks >= vxtest::k_logQueueDepth) {
+                            std::this_thread::yield();
+                        }
+                        k->write("task " + std::to_string(t) + " line " + std::to_string(i));
+                    }
+                    writing.fetch_sub(1);
+                }));
+                ASSERT_NE(TASK_ID_ERROR, tasks.back());
+            }
+            for (TASK_ID id : tasks) {
+                ASSERT_TRUE(vxsupport::ended(id));
+            }
+            ASSERT_TRUE(vxsupport::ended(logger));
+            vxtest::logMsgDeferred(false);
+            std::vector<std::string> expected;
+            for (int t = 0; t < k_tasks; ++t) {
+                for (int i = 0; i < k_lines; ++i) {
+                    expected.push_back(
+                        kind.printed("task " + std::to_string(t) + " line " + std::to_string(i)));
+                }
+            }
+            ExpectEachLineOnce(expected, Lines(console.take()));
+        }
+    }
 }
 
 TEST_F(ConsoleLog, ReleaseAssertionLine) {
@@ -222,7 +307,8 @@ TEST_F(ConsoleLog, AssertionTextsOutliveTheCallUntilPrinted) {
     char message[64];
     char file[64];
     std::string expected;
-    for (std::uint32_t i = 0; i < k_consoleTextSlots; ++i) {
+    const std::uint32_t queued = static_cast<std::uint32_t>(vxtest::k_logQueueDepth);
+    for (std::uint32_t i = 0; i < queued; ++i) {
         std::snprintf(message, sizeof message, "message %u", i);
         std::snprintf(file, sizeof file, "zu/file%u", i);
         OutputReleaseAssertion("false", message, file, static_cast<int>(i));
@@ -231,7 +317,7 @@ TEST_F(ConsoleLog, AssertionTextsOutliveTheCallUntilPrinted) {
         expected += "zu/file" + std::to_string(i) + "(" + std::to_string(i) +
                     "): Release Assertion failed: message " + std::to_string(i) + "\a\n";
     }
-    EXPECT_EQ(k_consoleTextSlots, vxtest::logMsgFlush());
+    EXPECT_EQ(queued, vxtest::logMsgFlush());
     EXPECT_EQ(expected, console.take());
 }
 

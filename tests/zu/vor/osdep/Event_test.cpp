@@ -26,7 +26,7 @@ SEM_ID Sem(const Event& e) {
 // Tasks blocked in a wait of one event; each records what its wait answered.
 class Waiters {
 public:
-    Waiters(Event& event, int count, bool timed) : m_results(new std::atomic<int>[count]) {
+    Waiters(Event& event, int count, bool timed) : m_event(event), m_results(new std::atomic<int>[count]) {
         for (int i = 0; i < count; ++i) {
             m_results[i] = -1;
             std::atomic<int>* result = &m_results[i];
@@ -42,9 +42,16 @@ public:
             }));
         }
     }
+    // A failed test leaves here with tasks still blocked: the event releases them before the
+    // results they write are freed.
     ~Waiters() {
         for (TASK_ID id : m_tasks) {
-            vxsupport::ended(id);
+            for (int polls = 0; id != TASK_ID_ERROR && polls < vxsupport::kBoundMs / 10; ++polls) {
+                if (vxtest::waitTaskEnd(id, 10)) {
+                    break;
+                }
+                m_event.set();
+            }
         }
     }
     bool allEnded() {
@@ -66,6 +73,7 @@ public:
     }
 
 private:
+    Event& m_event;
     std::unique_ptr<std::atomic<int>[]> m_results;
     std::atomic<int> m_returned{0};
     std::vector<TASK_ID> m_tasks;

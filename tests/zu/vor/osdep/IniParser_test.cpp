@@ -1,6 +1,6 @@
 #include "zu/vor/osdep/IniParser.h"
 
-#include "zu/vor/osdep/IniMemoryTestControl.h"
+#include "zu/vor/osdep/IniMemoryTest.h"
 #include "zu/vor/osdep/LineFile.h"
 
 #include <gtest/gtest.h>

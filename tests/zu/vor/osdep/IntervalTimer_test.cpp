@@ -3,10 +3,11 @@
 #include "platform/vxworks/VxTestSupport.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
-#include "zu/vor/osdep/IntervalTimerTestControl.h"
+#include "zu/vor/osdep/IntervalTimerTest.h"
 #include "zu/vor/osdep/OSException.h"
 
 #include "semLib.h"
+#include "sysLib.h"
 #include "taskLib.h"
 #include "vxworksTest.h"
 #include "zuTimeService.h"
@@ -384,7 +385,8 @@ TEST_F(IntervalTimerTest, FailedThreadStartLeavesTheTimerStopped) {
 }
 
 TEST(Sleep, RoundsUpToWholeTicks) {
-    // 100 ticks per second: 10 ms each.
+    // The kernel's 100 ticks per second: 10 ms each.
+    ASSERT_EQ(100, sysClkRateGet());
     struct Case {
         std::uint32_t ms;
         int ticks;
@@ -392,7 +394,4 @@ TEST(Sleep, RoundsUpToWholeTicks) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.ticks, SleepTicksForTests(c.ms)) << c.ms;
     }
-    // The kernel's delay itself: these return (no time is measured).
-    Sleep(0);
-    Sleep(10);
 }

@@ -1,6 +1,6 @@
 #include "zu/vor/osdep/ListMem.h"
 
-#include "zu/vor/osdep/IniMemoryTestControl.h"
+#include "zu/vor/osdep/IniMemoryTest.h"
 
 #include <gtest/gtest.h>
 
