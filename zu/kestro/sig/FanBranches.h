@@ -48,14 +48,15 @@ public:
         }
     }
 
-    // Takes out the entry that is item; any other item, or null, changes nothing.
-    void remove(IDataItem* item) noexcept {
+    // Takes out the entry that is item and answers true; any other item, or null, changes nothing.
+    bool remove(IDataItem* item) noexcept {
         for (std::uint32_t i = 0; i < list.size(); ++i) {
             if (static_cast<IDataItem*>(list[i]) == item) {
                 list.erase(list.begin() + i);
-                return;
+                return true;
             }
         }
+        return false;
     }
 
     // The branches as data items, in list order. When the copy cannot be made the exception

@@ -2,9 +2,11 @@
 // adapter factories for a source's output type and timing. Values, breaks and escapes keep their
 // value type and time stamp on the way through: a timed splitter reads no clock.
 //
-// A pushed value costs one walk of the outputs with two tests per output (active, and a stream of
-// the splitter's kind) and one call per served output, without allocation, copy or type test:
-// each sink's typed stream is looked up once, when the output is linked. Outputs are served in
+// A pushed value costs one walk of an array beside the outputs that holds, per output, the stream
+// it is served through (null while it is inactive or its sink has no stream of the splitter's
+// kind): one test and one call per output, without allocation, copy or type test. Each sink's
+// typed stream is looked up once, when the output is linked, and the array is brought up to date
+// whenever an output is linked, unlinked, activated, deactivated or removed. Outputs are served in
 // the order they were added, the next one only after the call to the current one has returned.
 //
 // Activation: the splitter counts its source as activated from the start and calls it only when
@@ -14,8 +16,8 @@
 //
 // Threads: the message thread only; no locks. write, writeBreak, writeEscape and
 // onTimeGroupChange walk the outputs while calling downstream, so nobody adds or releases an
-// output from inside them; a sink may activate or deactivate its output from there, since a
-// rescan only reads the list.
+// output from inside them; a sink may link, activate or deactivate its output from there, since
+// that rewrites entries in place and a rescan only reads the list.
 #pragma once
 
 #include "zu/kestro/sig/FanBranches.h"
@@ -38,6 +40,8 @@ template <typename T>
 class ManySourceW;
 template <typename T>
 class ManySourceTW;
+template <typename Owner>
+class ManySource;
 
 template <typename T>
 struct FanStream<ManySourceW<T>> {
@@ -81,12 +85,22 @@ public:
         return input != nullptr ? input->getReadable() : nullptr;
     }
     IDataItem* addOutput() override {
+        // Room first, so that once the output is listed its entry cannot fail.
+        if (served.size() == served.capacity()) {
+            served.reserve(zu::vor::vector::GrownCapacity(served.capacity()));
+        }
         Out* const branch = new Out(this);
         outputs.append(branch);
+        served.push_back(nullptr); // a new output has no sink yet
         return branch;
     }
     zu::vor::Vector<IDataItem*> getOutputs() override { return outputs.items(); }
-    void removeOutput(IDataItem* item) override { outputs.remove(item); }
+    void removeOutput(IDataItem* item) override {
+        if (outputs.remove(item)) {
+            served.pop_back();
+            refresh();
+        }
+    }
     // Without a source there is nobody to tell, and nothing changes.
     void rescanActive() override {
         if (input == nullptr) {
@@ -131,21 +145,31 @@ protected:
     ~OneToMany() override { CountWiringNodeGone(); }
 
     // Runs push(stream) for the stream of every active output that has one, in list order. Each
-    // output's state is read when its turn comes, so a sink that deactivates an output from inside
-    // a call is passed over from then on.
+    // entry is read when its turn comes, so an output that a sink deactivates from inside a call
+    // is passed over from then on; the size is read again at every step (see FanBranches).
     template <typename Push>
     void serve(const Push& push) const {
-        for (std::uint32_t i = 0; i < outputs.size(); ++i) {
-            const Out* const branch = outputs[i];
-            if (branch->isActive && branch->out != nullptr) {
-                push(*branch->out);
+        for (std::uint32_t i = 0; i < served.size(); ++i) {
+            if (Stream* const stream = served[i]) {
+                push(*stream);
             }
         }
     }
 
 private:
+    friend class ManySource<OneToMany>;
+
+    // Rewrites every entry of served from its output; the length stays.
+    void refresh() noexcept {
+        for (std::uint32_t i = 0; i < outputs.size(); ++i) {
+            const Out* const branch = outputs[i];
+            served[i] = branch->isActive ? branch->out : nullptr;
+        }
+    }
+
     FanBranches<Out> outputs;
-    bool inputActive = true; // the source counts as activated
+    zu::vor::Vector<Stream*> served; // per output, in list order: what it is served through, or null
+    bool inputActive = true;         // the source counts as activated
 };
 
 // The output body; Owner is the splitter body that made it.
@@ -166,6 +190,7 @@ public:
     ISource* connectOutput(ISink* sink) override {
         out = WritableOf<Stream>(sink);
         output = sink;
+        splitter->refresh();
         return this;
     }
     ISource* getSource() override { return this; }
@@ -176,6 +201,7 @@ public:
     void disconnectOutput() override {
         out = nullptr;
         output = nullptr;
+        splitter->refresh();
     }
     // Leaves the splitter's list without a rescan, then ends the output.
     void release() override {
@@ -196,10 +222,12 @@ public:
     ITimeGroup* getTimeGroup() override { return splitter->getTimeGroupFromSource(); }
     void activate() override {
         isActive = true;
+        splitter->refresh();
         splitter->rescanActive();
     }
     void deactivate() override {
         isActive = false;
+        splitter->refresh();
         splitter->rescanActive();
     }
     // From every output, active or not, unchanged.
@@ -219,7 +247,7 @@ protected:
     ~ManySource() override { CountWiringNodeGone(); }
 
 private:
-    friend Owner; // the splitter's walks read out and isActive
+    friend Owner; // the splitter reads out and isActive
 
     Owner* const splitter; // the splitter that made this output; not owned, never null
     Stream* out = nullptr; // the linked sink's stream of the splitter's kind, or null

@@ -268,6 +268,12 @@ TEST_F(SplitterTest, InactiveOutputsArePassedOver) {
     }
     EXPECT_EQ(1.5, s3.received[0].value);
     EXPECT_EQ(4u, s3.received.back().command);
+
+    // Active again, the second is served again, in its place.
+    s2.upstream->activate();
+    log.clear();
+    source.push(2.0);
+    EXPECT_EQ((Names{"s1.write", "s2.write", "s3.write"}), log.names());
 }
 
 // A sink without a stream of the splitter's kind gets nothing pushed, but its output still
