@@ -8,11 +8,15 @@
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/IDataItem.h"
+#include "zu/kestro/sig/IManyToOne.h"
+#include "zu/kestro/sig/IOneToMany.h"
 #include "zu/kestro/sig/WiringNodeCountTest.h"
 #include "zu/vor/StringBase.h"
 #include "zuTimeServiceTest.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -22,6 +26,32 @@ inline zu::kestro::sig::ConnectionInfo& RecordOf(zu::kestro::IDataItem* item) {
     EXPECT_NE(nullptr, record);
     return *record;
 }
+
+// The branches of a fan node, in its list order.
+inline std::vector<zu::kestro::IDataItem*> Listed(zu::kestro::sig::IManyToOne& merger) {
+    const zu::vor::Vector<zu::kestro::IDataItem*> inputs = merger.getInputs();
+    return std::vector<zu::kestro::IDataItem*>(inputs.begin(), inputs.end());
+}
+inline std::vector<zu::kestro::IDataItem*> Listed(zu::kestro::sig::IOneToMany& splitter) {
+    const zu::vor::Vector<zu::kestro::IDataItem*> outputs = splitter.getOutputs();
+    return std::vector<zu::kestro::IDataItem*>(outputs.begin(), outputs.end());
+}
+
+// A new fan node, taken down as the wiring does: every branch it still lists, then the node.
+template <typename Node>
+struct OwnedFan {
+    OwnedFan() : node(new Node) {}
+    ~OwnedFan() {
+        for (zu::kestro::IDataItem* branch : Listed(*node)) {
+            branch->release();
+        }
+        node->release();
+    }
+    OwnedFan(const OwnedFan&) = delete;
+    OwnedFan& operator=(const OwnedFan&) = delete;
+
+    Node* const node;
+};
 
 template <typename T>
 T Sample();

@@ -24,6 +24,7 @@ using testsupport::FakeEndPoint;
 using testsupport::k_SinkFace;
 using testsupport::k_SourceFace;
 using testsupport::LinkHop;
+using testsupport::Listed;
 using testsupport::RecordOf;
 using testsupport::UnlinkHop;
 using zu::vor::AbsTime;
@@ -37,16 +38,10 @@ using Names = std::vector<std::string>;
 class MergerTest : public testsupport::FanTest {};
 
 // A merger in front of sink, with one input per source, each fed by a request hop, as the wiring
-// builds it; taken down input by input, then the merger.
+// builds it.
 template <typename Merger>
-struct Fan {
-    Fan() : merger(new Merger) {}
-    ~Fan() {
-        for (IDataItem* input : merger->getInputs()) {
-            input->release();
-        }
-        merger->release();
-    }
+struct Fan : testsupport::OwnedFan<Merger> {
+    Merger* const merger = this->node;
     template <typename Fake>
     void linkSink(Fake& sink) {
         LinkHop(*merger, sink.record, true);
@@ -60,7 +55,6 @@ struct Fan {
         }
         return input;
     }
-    Merger* merger;
 };
 
 Names Of(const std::vector<IDataItem*>& items, const std::vector<IDataItem*>& all,
@@ -74,11 +68,6 @@ Names Of(const std::vector<IDataItem*>& items, const std::vector<IDataItem*>& al
         }
     }
     return out;
-}
-
-std::vector<IDataItem*> Listed(IManyToOne& merger) {
-    const zu::vor::Vector<IDataItem*> inputs = merger.getInputs();
-    return std::vector<IDataItem*>(inputs.begin(), inputs.end());
 }
 
 // For one instantiation: a value and a break written into either of two inputs reach the sink

@@ -24,6 +24,7 @@ using testsupport::FakeEndPoint;
 using testsupport::k_SinkFace;
 using testsupport::k_SourceFace;
 using testsupport::LinkHop;
+using testsupport::Listed;
 using testsupport::RecordOf;
 using testsupport::UnlinkHop;
 using zu::vor::AbsTime;
@@ -35,17 +36,10 @@ using Names = std::vector<std::string>;
 
 class SplitterTest : public testsupport::FanTest {};
 
-// A splitter behind source (full hop), with outputs made on request; taken down output by
-// output, then the splitter, as the wiring does.
+// A splitter behind source (full hop), with outputs made on request.
 template <typename Splitter>
-struct Fan {
-    Fan() : splitter(new Splitter) {}
-    ~Fan() {
-        for (IDataItem* output : splitter->getOutputs()) {
-            output->release();
-        }
-        splitter->release();
-    }
+struct Fan : testsupport::OwnedFan<Splitter> {
+    Splitter* const splitter = this->node;
     template <typename Source>
     void linkSource(Source& source) {
         LinkHop(source.record, *splitter, false);
@@ -59,13 +53,7 @@ struct Fan {
         }
         return output;
     }
-    Splitter* splitter;
 };
-
-std::vector<IDataItem*> Listed(IOneToMany& splitter) {
-    const zu::vor::Vector<IDataItem*> outputs = splitter.getOutputs();
-    return std::vector<IDataItem*>(outputs.begin(), outputs.end());
-}
 
 ISource& SourceFace(IDataItem* output) {
     return *output->getSource();
