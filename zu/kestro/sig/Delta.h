@@ -1,0 +1,114 @@
+// The change filter: a one-to-one adapter that passes a pushed value on only when it differs
+// from the value it passed on last (DeltaEquality.h gives "differs" per value type), so a sink sees
+// a value once however often its source repeats it. DeltaW<T> filters an untimed stream,
+// DeltaTW<T> a time-stamped one, for T = VarData, double, bool and NarrowString; the timed form
+// compares values only and passes every time on unchanged.
+//
+// Only the push direction is filtered. Reads, time-group questions, activation and upstream
+// escapes go through OneToOne unchanged: a sink that pulls reads the source's own stream.
+//
+// The last value is seeded by one read of the source when the input is connected, so a value the
+// source already holds is not passed on again; a break that was passed on and a new output
+// forget it. Escapes of every number pass and change nothing.
+//
+// Threads: the message thread only. Calls may re-enter: a write that comes back from downstream
+// before the outer write returns is compared with the last value as it stood before the outer
+// write. Nothing is caught: when the downstream write throws, the filter has a last value and it
+// keeps its earlier content.
+#pragma once
+
+#include "zu/kestro/sig/DeltaEquality.h"
+#include "zu/kestro/sig/OneToOne.h"
+#include "zu/kestro/sig/Streams.h"
+
+#include "wendo/qystatic/VarData.h"
+#include "zu/vor/AbsTime.h"
+#include "zu/vor/StringBase.h"
+
+namespace zu {
+namespace kestro {
+namespace sig {
+
+// The value a filter passed on last, and whether it has one.
+template <typename T>
+class DeltaMemory {
+public:
+    // True when value is to be passed on. From then on there is a last value, so an exception on
+    // the way down leaves one set with its earlier content.
+    bool admit(const T& value) {
+        if (m_hasLast && DeltaEqual(value, m_last)) {
+            return false;
+        }
+        m_hasLast = true;
+        return true;
+    }
+    void remember(const T& value) {
+        m_last = value;
+        m_hasLast = true;
+    }
+    void forget() noexcept { m_hasLast = false; }
+
+private:
+    T m_last{};
+    bool m_hasLast = false;
+};
+
+template <typename T>
+class DeltaW : public OneToOne, public IWritable<T> {
+public:
+    DeltaW() noexcept = default;
+
+    // Records the input and seeds the last value from one read of its readable stream.
+    ISink* connectInput(ISource* source) override;
+    // Keeps the sink's writable stream of T; the filter's state stays. Request hops come here too.
+    ISource* connectOutput(ISink* sink) override;
+    // Forgets the output, its stream and the last value.
+    void disconnectOutput() override;
+    // The filter's own writable face.
+    IStream* getWritable() override;
+    ~DeltaW() override;
+
+    void write(const T& value) override;
+    void writeBreak() override;
+    void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) override;
+
+private:
+    IWritable<T>* m_downstream = nullptr; // not owned
+    DeltaMemory<T> m_memory;
+};
+
+template <typename T>
+class DeltaTW : public OneToOne, public ITimeWritable<T> {
+public:
+    DeltaTW() noexcept = default;
+
+    ISink* connectInput(ISource* source) override;
+    ISource* connectOutput(ISink* sink) override;
+    void disconnectOutput() override;
+    IStream* getWritable() override;
+    ~DeltaTW() override;
+
+    void write(const T& value, const zu::vor::AbsTime& time) override;
+    void writeBreak(const zu::vor::AbsTime& time) override;
+    void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload,
+                     const zu::vor::AbsTime& time) override;
+
+private:
+    ITimeWritable<T>* m_downstream = nullptr; // not owned
+    DeltaMemory<T> m_memory;
+};
+
+// The eight filters are made once, in Delta.cpp.
+#define ZU_KESTRO_SIG_DELTA_EXTERN(T)                                                                        \
+    extern template class DeltaMemory<T>;                                                                    \
+    extern template class DeltaW<T>;                                                                         \
+    extern template class DeltaTW<T>;
+ZU_KESTRO_SIG_DELTA_EXTERN(::VarData)
+ZU_KESTRO_SIG_DELTA_EXTERN(double)
+ZU_KESTRO_SIG_DELTA_EXTERN(bool)
+ZU_KESTRO_SIG_DELTA_EXTERN(zu::vor::NarrowString)
+#undef ZU_KESTRO_SIG_DELTA_EXTERN
+
+} // namespace sig
+} // namespace kestro
+} // namespace zu
