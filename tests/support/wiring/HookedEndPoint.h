@@ -34,14 +34,17 @@ public:
     std::function<void()> onPull;
 
 private:
+    // A copy runs, so an action may replace or clear itself.
     void pushed() {
         if (onPush) {
-            onPush();
+            const std::function<void()> action = onPush;
+            action();
         }
     }
     void pulled() {
         if (onPull) {
-            onPull();
+            const std::function<void()> action = onPull;
+            action();
         }
     }
 

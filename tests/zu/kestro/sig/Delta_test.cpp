@@ -6,6 +6,7 @@
 #include "support/wiring/HookedEndPoint.h"
 #include "support/wiring/Hop.h"
 #include "support/wiring/ShowValue.h"
+#include "support/wiring/StreamCalls.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/sig/WiringNodeCountTest.h"
@@ -58,30 +59,16 @@ Step<T> E(std::uint32_t command) {
 
 template <bool Timed, typename F, typename T>
 void Push(F& filter, const Step<T>& step, const AbsTime& time) {
-    const VarData payload(static_cast<double>(step.command));
-    if constexpr (Timed) {
-        switch (step.kind) {
-        case 'w':
-            filter.write(step.value, time);
-            break;
-        case 'b':
-            filter.writeBreak(time);
-            break;
-        default:
-            filter.writeEscape(static_cast<Command>(step.command), payload, time);
-        }
-    } else {
-        (void)time;
-        switch (step.kind) {
-        case 'w':
-            filter.write(step.value);
-            break;
-        case 'b':
-            filter.writeBreak();
-            break;
-        default:
-            filter.writeEscape(static_cast<Command>(step.command), payload);
-        }
+    switch (step.kind) {
+    case 'w':
+        testsupport::WriteTo<Timed>(filter, step.value, time);
+        break;
+    case 'b':
+        testsupport::WriteBreakTo<Timed>(filter, time);
+        break;
+    default:
+        testsupport::WriteEscapeTo<Timed>(filter, static_cast<Command>(step.command),
+                                          VarData(static_cast<double>(step.command)), time);
     }
 }
 
