@@ -116,16 +116,9 @@ private:
     EscapeCache m_escapes;
 };
 
-// The eight guards are made once, in CycleWatcher.cpp.
-#define ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN(T)                                                                 \
-    extern template class GuardLastRead<T>;                                                                  \
-    extern template class CycleWatcherW<T>;                                                                  \
-    extern template class CycleWatcherTW<T>;
-ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN(::VarData)
-ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN(double)
-ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN(bool)
-ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN(zu::vor::NarrowString)
-#undef ZU_KESTRO_SIG_CYCLEWATCHER_EXTERN
+// The members are defined and instantiated for the four value types once, in the source file.
+// No extern template declaration here: with one, the compiler took calls on a freshly made guard
+// for calls without a possible target and dropped them.
 
 } // namespace sig
 } // namespace kestro

@@ -98,16 +98,9 @@ private:
     DeltaMemory<T> m_memory;
 };
 
-// The eight filters are made once, in Delta.cpp.
-#define ZU_KESTRO_SIG_DELTA_EXTERN(T)                                                                        \
-    extern template class DeltaMemory<T>;                                                                    \
-    extern template class DeltaW<T>;                                                                         \
-    extern template class DeltaTW<T>;
-ZU_KESTRO_SIG_DELTA_EXTERN(::VarData)
-ZU_KESTRO_SIG_DELTA_EXTERN(double)
-ZU_KESTRO_SIG_DELTA_EXTERN(bool)
-ZU_KESTRO_SIG_DELTA_EXTERN(zu::vor::NarrowString)
-#undef ZU_KESTRO_SIG_DELTA_EXTERN
+// The members are defined and instantiated for the four value types once, in the source file.
+// No extern template declaration here: with one, the compiler took calls on a freshly made filter
+// for calls without a possible target and dropped them.
 
 } // namespace sig
 } // namespace kestro
