@@ -18,209 +18,169 @@ private:
     bool& m_flag;
 };
 
-// A push that comes back while one is being passed on is dropped, as is one without downstream.
-template <typename Stream, typename Call>
-void GuardedPush(bool& writing, Stream* downstream, Call&& call) {
-    if (writing || downstream == nullptr) {
-        return;
-    }
-    PassingOn passing(writing);
-    call(*downstream);
-}
-
-// A read that comes back while the guard reads upstream is answered from the last read.
-template <typename T, typename Stream, typename Call>
-bool GuardedRead(bool& reading, Stream* upstream, GuardLastRead<T>& last, T& value, zu::vor::AbsTime& time,
-                 Call&& call) {
-    if (reading) {
-        return last.answer(value, time);
-    }
-    if (upstream == nullptr) {
-        return false;
-    }
-    bool answered;
-    {
-        PassingOn passing(reading);
-        answered = call(*upstream);
-    }
-    if (answered) {
-        last.keep(value, time);
-    }
-    return answered;
-}
-
-// The same for escape reads, answered from the first read of each command.
-template <typename Stream, typename Call>
-bool GuardedReadEscape(bool& reading, Stream* upstream, EscapeCache& cache,
-                       StreamBaseType::EscapeCommand command, VarData& payload, zu::vor::AbsTime& time,
-                       Call&& call) {
-    if (reading) {
-        return cache.find(command, payload, time);
-    }
-    if (upstream == nullptr) {
-        return false;
-    }
-    bool answered;
-    {
-        PassingOn passing(reading);
-        answered = call(*upstream);
-    }
-    if (answered) {
-        cache.keepFirst(command, payload, time);
-    }
-    return answered;
-}
-
-template <typename Stream>
-Stream* StreamOf(IStream* stream) {
-    return dynamic_cast<Stream*>(stream);
-}
-
 } // namespace
 
-// ---- CycleWatcherW
+// ---- CycleWatcherBase
 
-template <typename T>
-ISink* CycleWatcherW<T>::connectInput(ISource* source) {
+template <typename T, typename Writable, typename Readable>
+ISink* CycleWatcherBase<T, Writable, Readable>::connectInput(ISource* source) {
     ISink* const face = OneToOne::connectInput(source);
-    m_upstream = source != nullptr ? StreamOf<IReadable<T>>(source->getReadable()) : nullptr;
+    m_upstream = source != nullptr ? dynamic_cast<Readable*>(source->getReadable()) : nullptr;
     return face;
 }
 
-template <typename T>
-ISource* CycleWatcherW<T>::connectOutput(ISink* sink) {
+template <typename T, typename Writable, typename Readable>
+ISource* CycleWatcherBase<T, Writable, Readable>::connectOutput(ISink* sink) {
     ISource* const face = OneToOne::connectOutput(sink);
-    m_downstream = sink != nullptr ? StreamOf<IWritable<T>>(sink->getWritable()) : nullptr;
+    m_downstream = sink != nullptr ? dynamic_cast<Writable*>(sink->getWritable()) : nullptr;
     return face;
 }
 
-template <typename T>
-void CycleWatcherW<T>::disconnectInput() {
+template <typename T, typename Writable, typename Readable>
+void CycleWatcherBase<T, Writable, Readable>::disconnectInput() {
     OneToOne::disconnectInput();
     m_upstream = nullptr;
 }
 
-template <typename T>
-void CycleWatcherW<T>::disconnectOutput() {
+template <typename T, typename Writable, typename Readable>
+void CycleWatcherBase<T, Writable, Readable>::disconnectOutput() {
     OneToOne::disconnectOutput();
     m_downstream = nullptr;
 }
 
-template <typename T>
-IStream* CycleWatcherW<T>::getReadable() {
-    return static_cast<IReadable<T>*>(this);
+template <typename T, typename Writable, typename Readable>
+IStream* CycleWatcherBase<T, Writable, Readable>::getReadable() {
+    return static_cast<Readable*>(this);
 }
 
-template <typename T>
-IStream* CycleWatcherW<T>::getWritable() {
-    return static_cast<IWritable<T>*>(this);
+template <typename T, typename Writable, typename Readable>
+IStream* CycleWatcherBase<T, Writable, Readable>::getWritable() {
+    return static_cast<Writable*>(this);
 }
+
+template <typename T, typename Writable, typename Readable>
+CycleWatcherBase<T, Writable, Readable>::~CycleWatcherBase() = default;
+
+// A push that comes back while one is being passed on is dropped, as is one without downstream.
+template <typename T, typename Writable, typename Readable>
+template <typename Call>
+void CycleWatcherBase<T, Writable, Readable>::passPush(Call&& call) {
+    if (m_writing || m_downstream == nullptr) {
+        return;
+    }
+    PassingOn passing(m_writing);
+    call(*m_downstream);
+}
+
+// A pull that comes back while the guard reads upstream is answered from what the guard keeps;
+// a successful pull upstream is kept.
+template <typename T, typename Writable, typename Readable>
+template <typename Answer, typename Call, typename Keep>
+bool CycleWatcherBase<T, Writable, Readable>::passPull(Answer&& answerKept, Call&& call, Keep&& keep) {
+    if (m_reading) {
+        return answerKept();
+    }
+    if (m_upstream == nullptr) {
+        return false;
+    }
+    bool answered;
+    {
+        PassingOn passing(m_reading);
+        answered = call(*m_upstream);
+    }
+    if (answered) {
+        keep();
+    }
+    return answered;
+}
+
+template <typename T, typename Writable, typename Readable>
+template <typename Call>
+bool CycleWatcherBase<T, Writable, Readable>::passRead(T& value, zu::vor::AbsTime& time, Call&& call) {
+    return passPull([&] { return m_lastRead.answer(value, time); }, call,
+                    [&] { m_lastRead.keep(value, time); });
+}
+
+template <typename T, typename Writable, typename Readable>
+template <typename Call>
+bool CycleWatcherBase<T, Writable, Readable>::passReadEscape(StreamBaseType::EscapeCommand command,
+                                                             VarData& payload, zu::vor::AbsTime& time,
+                                                             Call&& call) {
+    return passPull([&] { return m_escapes.find(command, payload, time); }, call,
+                    [&] { m_escapes.keepFirst(command, payload, time); });
+}
+
+// ---- CycleWatcherW
 
 template <typename T>
 CycleWatcherW<T>::~CycleWatcherW() = default;
 
 template <typename T>
 void CycleWatcherW<T>::write(const T& value) {
-    GuardedPush(m_writing, m_downstream, [&](IWritable<T>& down) { down.write(value); });
+    this->passPush([&](IWritable<T>& down) { down.write(value); });
 }
 
 template <typename T>
 void CycleWatcherW<T>::writeBreak() {
-    GuardedPush(m_writing, m_downstream, [](IWritable<T>& down) { down.writeBreak(); });
+    this->passPush([](IWritable<T>& down) { down.writeBreak(); });
 }
 
 template <typename T>
 void CycleWatcherW<T>::writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) {
-    GuardedPush(m_writing, m_downstream, [&](IWritable<T>& down) { down.writeEscape(command, payload); });
+    this->passPush([&](IWritable<T>& down) { down.writeEscape(command, payload); });
 }
 
+// The untimed reads keep and answer the not-set time, which nobody sees.
 template <typename T>
 bool CycleWatcherW<T>::read(T& value) {
     zu::vor::AbsTime notSet = zu::vor::AbsTime::min;
-    return GuardedRead(m_reading, m_upstream, m_lastRead, value, notSet,
-                       [&](IReadable<T>& up) { return up.read(value); });
+    return this->passRead(value, notSet, [&](IReadable<T>& up) { return up.read(value); });
 }
 
 template <typename T>
 bool CycleWatcherW<T>::readEscape(StreamBaseType::EscapeCommand command, VarData& payload) {
     zu::vor::AbsTime notSet = zu::vor::AbsTime::min;
-    return GuardedReadEscape(m_reading, m_upstream, m_escapes, command, payload, notSet,
-                             [&](IReadable<T>& up) { return up.readEscape(command, payload); });
+    return this->passReadEscape(command, payload, notSet,
+                                [&](IReadable<T>& up) { return up.readEscape(command, payload); });
 }
 
 // ---- CycleWatcherTW
-
-template <typename T>
-ISink* CycleWatcherTW<T>::connectInput(ISource* source) {
-    ISink* const face = OneToOne::connectInput(source);
-    m_upstream = source != nullptr ? StreamOf<ITimeReadable<T>>(source->getReadable()) : nullptr;
-    return face;
-}
-
-template <typename T>
-ISource* CycleWatcherTW<T>::connectOutput(ISink* sink) {
-    ISource* const face = OneToOne::connectOutput(sink);
-    m_downstream = sink != nullptr ? StreamOf<ITimeWritable<T>>(sink->getWritable()) : nullptr;
-    return face;
-}
-
-template <typename T>
-void CycleWatcherTW<T>::disconnectInput() {
-    OneToOne::disconnectInput();
-    m_upstream = nullptr;
-}
-
-template <typename T>
-void CycleWatcherTW<T>::disconnectOutput() {
-    OneToOne::disconnectOutput();
-    m_downstream = nullptr;
-}
-
-template <typename T>
-IStream* CycleWatcherTW<T>::getReadable() {
-    return static_cast<ITimeReadable<T>*>(this);
-}
-
-template <typename T>
-IStream* CycleWatcherTW<T>::getWritable() {
-    return static_cast<ITimeWritable<T>*>(this);
-}
 
 template <typename T>
 CycleWatcherTW<T>::~CycleWatcherTW() = default;
 
 template <typename T>
 void CycleWatcherTW<T>::write(const T& value, const zu::vor::AbsTime& time) {
-    GuardedPush(m_writing, m_downstream, [&](ITimeWritable<T>& down) { down.write(value, time); });
+    this->passPush([&](ITimeWritable<T>& down) { down.write(value, time); });
 }
 
 template <typename T>
 void CycleWatcherTW<T>::writeBreak(const zu::vor::AbsTime& time) {
-    GuardedPush(m_writing, m_downstream, [&](ITimeWritable<T>& down) { down.writeBreak(time); });
+    this->passPush([&](ITimeWritable<T>& down) { down.writeBreak(time); });
 }
 
 template <typename T>
 void CycleWatcherTW<T>::writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload,
                                     const zu::vor::AbsTime& time) {
-    GuardedPush(m_writing, m_downstream,
-                [&](ITimeWritable<T>& down) { down.writeEscape(command, payload, time); });
+    this->passPush([&](ITimeWritable<T>& down) { down.writeEscape(command, payload, time); });
 }
 
 template <typename T>
 bool CycleWatcherTW<T>::read(T& value, zu::vor::AbsTime& time) {
-    return GuardedRead(m_reading, m_upstream, m_lastRead, value, time,
-                       [&](ITimeReadable<T>& up) { return up.read(value, time); });
+    return this->passRead(value, time, [&](ITimeReadable<T>& up) { return up.read(value, time); });
 }
 
 template <typename T>
 bool CycleWatcherTW<T>::readEscape(StreamBaseType::EscapeCommand command, VarData& payload,
                                    zu::vor::AbsTime& time) {
-    return GuardedReadEscape(m_reading, m_upstream, m_escapes, command, payload, time,
-                             [&](ITimeReadable<T>& up) { return up.readEscape(command, payload, time); });
+    return this->passReadEscape(command, payload, time,
+                                [&](ITimeReadable<T>& up) { return up.readEscape(command, payload, time); });
 }
 
 #define ZU_KESTRO_SIG_CYCLEWATCHER_INSTANTIATE(T)                                                            \
     template class GuardLastRead<T>;                                                                         \
+    template class CycleWatcherBase<T, IWritable<T>, IReadable<T>>;                                          \
+    template class CycleWatcherBase<T, ITimeWritable<T>, ITimeReadable<T>>;                                  \
     template class CycleWatcherW<T>;                                                                         \
     template class CycleWatcherTW<T>;
 ZU_KESTRO_SIG_CYCLEWATCHER_INSTANTIATE(::VarData)

@@ -55,14 +55,13 @@ private:
     bool m_valid = false;
 };
 
-template <typename T>
-class CycleWatcherW : public OneToOne, public IWritable<T>, public IReadable<T> {
+// What the untimed and the timed guard share: the links, the flags and what was read.
+template <typename T, typename Writable, typename Readable>
+class CycleWatcherBase : public OneToOne, public Writable, public Readable {
 public:
-    CycleWatcherW() = default;
-
-    // Records the input and keeps its readable stream of T; reads nothing.
+    // Records the input and keeps its readable stream of the guard's kind; reads nothing.
     ISink* connectInput(ISource* source) override;
-    // Keeps the sink's writable stream of T. Request hops come here too.
+    // Keeps the sink's writable stream of the guard's kind. Request hops come here too.
     ISource* connectOutput(ISink* sink) override;
     // Forgets the upstream stream and both inputs; the last read and the cache stay.
     void disconnectInput() override;
@@ -70,17 +69,29 @@ public:
     // The guard's own faces: pulls and pushes both pass through it.
     IStream* getReadable() override;
     IStream* getWritable() override;
-    ~CycleWatcherW() override;
+    ~CycleWatcherBase() override;
 
-    void write(const T& value) override;
-    void writeBreak() override;
-    void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) override;
-    bool read(T& value) override;
-    bool readEscape(StreamBaseType::EscapeCommand command, VarData& payload) override;
+protected:
+    CycleWatcherBase() = default;
+
+    // call passes the push on downstream, unless one is on its way already.
+    template <typename Call>
+    void passPush(Call&& call);
+    // call reads upstream into value and time, unless a read is on its way already; then the
+    // last read answers.
+    template <typename Call>
+    bool passRead(T& value, zu::vor::AbsTime& time, Call&& call);
+    // The same for escape reads, answered from the escape cache.
+    template <typename Call>
+    bool passReadEscape(StreamBaseType::EscapeCommand command, VarData& payload, zu::vor::AbsTime& time,
+                        Call&& call);
 
 private:
-    IWritable<T>* m_downstream = nullptr; // not owned
-    IReadable<T>* m_upstream = nullptr;   // not owned; null through a request input
+    template <typename Answer, typename Call, typename Keep>
+    bool passPull(Answer&& answerKept, Call&& call, Keep&& keep);
+
+    Writable* m_downstream = nullptr; // not owned
+    Readable* m_upstream = nullptr;   // not owned; null through a request input
     bool m_writing = false;
     bool m_reading = false;
     GuardLastRead<T> m_lastRead;
@@ -88,16 +99,22 @@ private:
 };
 
 template <typename T>
-class CycleWatcherTW : public OneToOne, public ITimeWritable<T>, public ITimeReadable<T> {
+class CycleWatcherW : public CycleWatcherBase<T, IWritable<T>, IReadable<T>> {
+public:
+    CycleWatcherW() = default;
+    ~CycleWatcherW() override;
+
+    void write(const T& value) override;
+    void writeBreak() override;
+    void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) override;
+    bool read(T& value) override;
+    bool readEscape(StreamBaseType::EscapeCommand command, VarData& payload) override;
+};
+
+template <typename T>
+class CycleWatcherTW : public CycleWatcherBase<T, ITimeWritable<T>, ITimeReadable<T>> {
 public:
     CycleWatcherTW() = default;
-
-    ISink* connectInput(ISource* source) override;
-    ISource* connectOutput(ISink* sink) override;
-    void disconnectInput() override;
-    void disconnectOutput() override;
-    IStream* getReadable() override;
-    IStream* getWritable() override;
     ~CycleWatcherTW() override;
 
     void write(const T& value, const zu::vor::AbsTime& time) override;
@@ -106,14 +123,6 @@ public:
                      const zu::vor::AbsTime& time) override;
     bool read(T& value, zu::vor::AbsTime& time) override;
     bool readEscape(StreamBaseType::EscapeCommand command, VarData& payload, zu::vor::AbsTime& time) override;
-
-private:
-    ITimeWritable<T>* m_downstream = nullptr; // not owned
-    ITimeReadable<T>* m_upstream = nullptr;   // not owned; null through a request input
-    bool m_writing = false;
-    bool m_reading = false;
-    GuardLastRead<T> m_lastRead;
-    EscapeCache m_escapes;
 };
 
 // The members are defined and instantiated for the four value types once, in the source file.

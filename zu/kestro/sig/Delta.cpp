@@ -18,136 +18,91 @@ bool ReadOnce(ITimeReadable<T>& readable, T& value) {
     return readable.read(value, time);
 }
 
-template <typename Readable, typename T>
-void Seed(ISource* source, DeltaMemory<T>& memory) {
-    if (source == nullptr) {
-        return;
-    }
-    if (Readable* readable = dynamic_cast<Readable*>(source->getReadable())) {
-        T value{};
-        if (ReadOnce(*readable, value)) {
-            memory.remember(value);
-        }
-    }
-}
-
 } // namespace
 
-// ---- DeltaW
+// ---- DeltaBase
 
-template <typename T>
-ISink* DeltaW<T>::connectInput(ISource* source) {
+template <typename T, typename Writable, typename Readable>
+ISink* DeltaBase<T, Writable, Readable>::connectInput(ISource* source) {
     ISink* const face = OneToOne::connectInput(source);
-    Seed<IReadable<T>>(source, m_memory);
+    if (source != nullptr) {
+        if (Readable* readable = dynamic_cast<Readable*>(source->getReadable())) {
+            T value{};
+            if (ReadOnce(*readable, value)) {
+                m_memory.remember(value);
+            }
+        }
+    }
     return face;
 }
 
-template <typename T>
-ISource* DeltaW<T>::connectOutput(ISink* sink) {
+template <typename T, typename Writable, typename Readable>
+ISource* DeltaBase<T, Writable, Readable>::connectOutput(ISink* sink) {
     ISource* const face = OneToOne::connectOutput(sink);
-    m_downstream = sink != nullptr ? dynamic_cast<IWritable<T>*>(sink->getWritable()) : nullptr;
+    m_downstream = sink != nullptr ? dynamic_cast<Writable*>(sink->getWritable()) : nullptr;
     return face;
 }
 
-template <typename T>
-void DeltaW<T>::disconnectOutput() {
+template <typename T, typename Writable, typename Readable>
+void DeltaBase<T, Writable, Readable>::disconnectOutput() {
     OneToOne::disconnectOutput();
     m_downstream = nullptr;
     m_memory.forget();
 }
 
-template <typename T>
-IStream* DeltaW<T>::getWritable() {
-    return static_cast<IWritable<T>*>(this);
+template <typename T, typename Writable, typename Readable>
+IStream* DeltaBase<T, Writable, Readable>::getWritable() {
+    return static_cast<Writable*>(this);
 }
+
+template <typename T, typename Writable, typename Readable>
+DeltaBase<T, Writable, Readable>::~DeltaBase() = default;
+
+// ---- DeltaW
 
 template <typename T>
 DeltaW<T>::~DeltaW() = default;
 
 template <typename T>
 void DeltaW<T>::write(const T& value) {
-    if (m_downstream == nullptr || !m_memory.admit(value)) {
-        return;
-    }
-    m_downstream->write(value);
-    m_memory.remember(value);
+    this->passValue(value, [&](IWritable<T>& down) { down.write(value); });
 }
 
 template <typename T>
 void DeltaW<T>::writeBreak() {
-    if (m_downstream == nullptr) {
-        return;
-    }
-    m_downstream->writeBreak();
-    m_memory.forget();
+    this->passBreak([](IWritable<T>& down) { down.writeBreak(); });
 }
 
 template <typename T>
 void DeltaW<T>::writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) {
-    if (m_downstream != nullptr) {
-        m_downstream->writeEscape(command, payload);
-    }
+    this->passEscape([&](IWritable<T>& down) { down.writeEscape(command, payload); });
 }
 
 // ---- DeltaTW
-
-template <typename T>
-ISink* DeltaTW<T>::connectInput(ISource* source) {
-    ISink* const face = OneToOne::connectInput(source);
-    Seed<ITimeReadable<T>>(source, m_memory);
-    return face;
-}
-
-template <typename T>
-ISource* DeltaTW<T>::connectOutput(ISink* sink) {
-    ISource* const face = OneToOne::connectOutput(sink);
-    m_downstream = sink != nullptr ? dynamic_cast<ITimeWritable<T>*>(sink->getWritable()) : nullptr;
-    return face;
-}
-
-template <typename T>
-void DeltaTW<T>::disconnectOutput() {
-    OneToOne::disconnectOutput();
-    m_downstream = nullptr;
-    m_memory.forget();
-}
-
-template <typename T>
-IStream* DeltaTW<T>::getWritable() {
-    return static_cast<ITimeWritable<T>*>(this);
-}
 
 template <typename T>
 DeltaTW<T>::~DeltaTW() = default;
 
 template <typename T>
 void DeltaTW<T>::write(const T& value, const zu::vor::AbsTime& time) {
-    if (m_downstream == nullptr || !m_memory.admit(value)) {
-        return;
-    }
-    m_downstream->write(value, time);
-    m_memory.remember(value);
+    this->passValue(value, [&](ITimeWritable<T>& down) { down.write(value, time); });
 }
 
 template <typename T>
 void DeltaTW<T>::writeBreak(const zu::vor::AbsTime& time) {
-    if (m_downstream == nullptr) {
-        return;
-    }
-    m_downstream->writeBreak(time);
-    m_memory.forget();
+    this->passBreak([&](ITimeWritable<T>& down) { down.writeBreak(time); });
 }
 
 template <typename T>
 void DeltaTW<T>::writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload,
                              const zu::vor::AbsTime& time) {
-    if (m_downstream != nullptr) {
-        m_downstream->writeEscape(command, payload, time);
-    }
+    this->passEscape([&](ITimeWritable<T>& down) { down.writeEscape(command, payload, time); });
 }
 
 #define ZU_KESTRO_SIG_DELTA_INSTANTIATE(T)                                                                   \
     template class DeltaMemory<T>;                                                                           \
+    template class DeltaBase<T, IWritable<T>, IReadable<T>>;                                                 \
+    template class DeltaBase<T, ITimeWritable<T>, ITimeReadable<T>>;                                         \
     template class DeltaW<T>;                                                                                \
     template class DeltaTW<T>;
 ZU_KESTRO_SIG_DELTA_INSTANTIATE(::VarData)

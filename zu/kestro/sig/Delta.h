@@ -53,49 +53,75 @@ private:
     bool m_hasLast = false;
 };
 
-template <typename T>
-class DeltaW : public OneToOne, public IWritable<T> {
+// What the untimed and the timed filter share: the links and the filter state. Writable is the
+// face upstream writes into, Readable the kind of stream the seeding read takes.
+template <typename T, typename Writable, typename Readable>
+class DeltaBase : public OneToOne, public Writable {
 public:
-    DeltaW() noexcept = default;
-
     // Records the input and seeds the last value from one read of its readable stream.
     ISink* connectInput(ISource* source) override;
-    // Keeps the sink's writable stream of T; the filter's state stays. Request hops come here too.
+    // Keeps the sink's writable stream of the filter's kind; the filter's state stays. Request
+    // hops come here too.
     ISource* connectOutput(ISink* sink) override;
     // Forgets the output, its stream and the last value.
     void disconnectOutput() override;
     // The filter's own writable face.
     IStream* getWritable() override;
+    ~DeltaBase() override;
+
+protected:
+    DeltaBase() noexcept = default;
+
+    // The three pushes: call passes the push on to the downstream stream.
+    template <typename Call>
+    void passValue(const T& value, Call&& call) {
+        if (m_downstream == nullptr || !m_memory.admit(value)) {
+            return;
+        }
+        call(*m_downstream);
+        m_memory.remember(value);
+    }
+    template <typename Call>
+    void passBreak(Call&& call) {
+        if (m_downstream == nullptr) {
+            return;
+        }
+        call(*m_downstream);
+        m_memory.forget();
+    }
+    template <typename Call>
+    void passEscape(Call&& call) {
+        if (m_downstream != nullptr) {
+            call(*m_downstream);
+        }
+    }
+
+private:
+    Writable* m_downstream = nullptr; // not owned
+    DeltaMemory<T> m_memory;
+};
+
+template <typename T>
+class DeltaW : public DeltaBase<T, IWritable<T>, IReadable<T>> {
+public:
+    DeltaW() noexcept = default;
     ~DeltaW() override;
 
     void write(const T& value) override;
     void writeBreak() override;
     void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload) override;
-
-private:
-    IWritable<T>* m_downstream = nullptr; // not owned
-    DeltaMemory<T> m_memory;
 };
 
 template <typename T>
-class DeltaTW : public OneToOne, public ITimeWritable<T> {
+class DeltaTW : public DeltaBase<T, ITimeWritable<T>, ITimeReadable<T>> {
 public:
     DeltaTW() noexcept = default;
-
-    ISink* connectInput(ISource* source) override;
-    ISource* connectOutput(ISink* sink) override;
-    void disconnectOutput() override;
-    IStream* getWritable() override;
     ~DeltaTW() override;
 
     void write(const T& value, const zu::vor::AbsTime& time) override;
     void writeBreak(const zu::vor::AbsTime& time) override;
     void writeEscape(StreamBaseType::EscapeCommand command, const VarData& payload,
                      const zu::vor::AbsTime& time) override;
-
-private:
-    ITimeWritable<T>* m_downstream = nullptr; // not owned
-    DeltaMemory<T> m_memory;
 };
 
 // The members are defined and instantiated for the four value types once, in the source file.

@@ -1,6 +1,7 @@
 #include "zu/kestro/sig/CycleWatcher.h"
 
 #include "support/NoLiveValues.h"
+#include "support/wiring/AdapterChain.h"
 #include "support/wiring/CallLog.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/HookedEndPoint.h"
@@ -59,32 +60,9 @@ struct Values<VarData> {
     static VarData get(int i) { return VarData(1.5 * i); }
 };
 
-// source -> guard -> sink, both hops full.
+// source -> guard -> sink, both ends able to run an action inside a stream call.
 template <typename T, bool Timed>
-struct Loop {
-    explicit Loop(bool linkInput = true, bool linkOutput = true) {
-        if (linkInput) {
-            LinkHop(source.record, *guard, false);
-        }
-        if (linkOutput) {
-            LinkHop(*guard, sink.record, false);
-        }
-    }
-    ~Loop() { guard->release(); }
-
-    int count(const std::string& who, const std::string& op) const {
-        int n = 0;
-        for (const auto& call : log.calls) {
-            n += call.who == who && call.op == op ? 1 : 0;
-        }
-        return n;
-    }
-
-    CallLog log;
-    HookedEndPoint<T, Timed> source{"source", log};
-    Guard<T, Timed>* guard = new Guard<T, Timed>;
-    HookedEndPoint<T, Timed> sink{"sink", log};
-};
+using Loop = testsupport::AdapterChain<Guard<T, Timed>, HookedEndPoint<T, Timed>, HookedEndPoint<T, Timed>>;
 
 const auto k_Quality = StreamBaseType::k_EscapeQuality;
 const auto k_Quality64 = StreamBaseType::k_EscapeQuality64;
@@ -110,7 +88,7 @@ void ExpectLoopCut() {
     for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         Loop<T, Timed> loop;
-        Guard<T, Timed>& guard = *loop.guard;
+        Guard<T, Timed>& guard = *loop.adapter;
         const auto push = [&] {
             switch (kind) {
             case 0:
@@ -152,7 +130,7 @@ void ExpectLoopCut() {
 template <typename T, bool Timed>
 void ExpectReentrantRead() {
     Loop<T, Timed> loop;
-    Guard<T, Timed>& guard = *loop.guard;
+    Guard<T, Timed>& guard = *loop.adapter;
     T inner = Values<T>::get(2);
     AbsTime innerTime(-1);
     bool innerAnswer = true;
@@ -233,7 +211,7 @@ TEST_F(LoopGuard, ReturningReadAnswersTheLastRead) {
 // never read answers false and leaves the out parameters alone.
 TEST_F(LoopGuard, ReturningEscapeReadAnswersTheFirstReadOfItsCommand) {
     Loop<VarData, true> loop;
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     auto command = k_Quality64;
     VarData inner(-1.0);
     AbsTime innerTime(-1);
@@ -277,7 +255,7 @@ TEST_F(LoopGuard, ReturningEscapeReadAnswersTheFirstReadOfItsCommand) {
 // The untimed form keeps its first answers too.
 TEST_F(LoopGuard, UntimedEscapeCacheKeepsTheFirstAnswer) {
     Loop<double, false> loop;
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     loop.source.escapes[k_Quality] = VarData(5.0);
     VarData payload;
     EXPECT_TRUE(guard.readEscape(k_Quality, payload));
@@ -294,7 +272,7 @@ TEST_F(LoopGuard, UntimedEscapeCacheKeepsTheFirstAnswer) {
 // The two directions have separate flags: a write during a read and a read during a write pass.
 TEST_F(LoopGuard, WriteDuringReadAndReadDuringWritePass) {
     Loop<double, true> loop;
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     loop.source.hasValue = true;
     loop.source.value = 7.0;
     loop.source.valueTime = AbsTime(70);
@@ -330,7 +308,7 @@ TEST_F(LoopGuard, ExceptionsPassAndLeaveTheFlagsClear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Loop<NarrowString, false> loop;
-        auto& guard = *loop.guard;
+        auto& guard = *loop.adapter;
         loop.source.hasValue = true;
         loop.source.value = NarrowString("up");
         loop.source.escapes[k_Quality] = VarData(1.0);
@@ -368,7 +346,7 @@ TEST_F(LoopGuard, ExceptionsPassAndLeaveTheFlagsClear) {
 // The last read survives a new input; through a request input, or none, reads answer false.
 TEST_F(LoopGuard, InputLinks) {
     Loop<double, true> loop;
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     loop.source.hasValue = true;
     loop.source.value = 4.0;
     loop.source.valueTime = AbsTime(4);
@@ -413,7 +391,7 @@ TEST_F(LoopGuard, InputLinks) {
 // The guard is its own readable and writable stream; only its own kind of neighbour stream is kept.
 TEST_F(LoopGuard, FacesAndStreamKinds) {
     Loop<bool, false> loop;
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     EXPECT_EQ(static_cast<IStream*>(static_cast<IReadable<bool>*>(&guard)), guard.getReadable());
     EXPECT_EQ(static_cast<IStream*>(static_cast<IWritable<bool>*>(&guard)), guard.getWritable());
     EXPECT_NE(nullptr, dynamic_cast<IReadable<bool>*>(guard.getReadable()));
@@ -437,7 +415,7 @@ TEST_F(LoopGuard, FacesAndStreamKinds) {
 // Without output pushes are dropped and leave the flags clear; a later output gets the next push.
 TEST_F(LoopGuard, NoOutput) {
     Loop<VarData, false> loop(true, false);
-    auto& guard = *loop.guard;
+    auto& guard = *loop.adapter;
     guard.write(VarData(1.0));
     guard.writeBreak();
     guard.writeEscape(k_Quality, VarData(1.0));

@@ -1,6 +1,7 @@
 #include "zu/kestro/sig/Delta.h"
 
 #include "support/NoLiveValues.h"
+#include "support/wiring/AdapterChain.h"
 #include "support/wiring/CallLog.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/HookedEndPoint.h"
@@ -88,24 +89,9 @@ std::vector<std::string> Arrived(const std::vector<testsupport::Received<T>>& re
     return out;
 }
 
-// source -> filter -> sink, both hops full; the source answers reads with what the test sets.
+// source -> filter -> sink; the source answers reads with what the test sets.
 template <typename T, bool Timed, typename Sink = FakeEndPoint<T, Timed>>
-struct Chain {
-    explicit Chain(bool linkInput = true, bool linkOutput = true) {
-        if (linkInput) {
-            LinkHop(source.record, *filter, false);
-        }
-        if (linkOutput) {
-            LinkHop(*filter, sink.record, false);
-        }
-    }
-    ~Chain() { filter->release(); }
-
-    CallLog log;
-    FakeEndPoint<T, Timed> source{"source", log};
-    Filter<T, Timed>* filter = new Filter<T, Timed>;
-    Sink sink{"sink", log};
-};
+using Chain = testsupport::AdapterChain<Filter<T, Timed>, FakeEndPoint<T, Timed>, Sink>;
 
 // Pushes the steps into a filter without last value, each with a time of its own, and answers
 // what arrived. Whatever passes must reach the sink as the caller's own value and time objects.
@@ -118,7 +104,7 @@ std::vector<std::string> Run(const std::vector<Step<T>>& steps) {
     }
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::size_t before = c.log.calls.size();
-        Push<Timed>(*c.filter, steps[i], times[i]);
+        Push<Timed>(*c.adapter, steps[i], times[i]);
         if (c.log.calls.size() > before) {
             const testsupport::Call& call = c.log.calls.back();
             EXPECT_EQ(1u, c.log.calls.size() - before) << "step " << i;
@@ -244,24 +230,20 @@ void ExpectSeeding(const T& held, const T& other) {
         otherSource.hasValue = true;
         otherSource.value = held;
         if (c.source == 1) {
-            LinkHop(otherSource.record, *chain.filter, false);
+            LinkHop(otherSource.record, *chain.adapter, false);
         } else {
-            LinkHop(chain.source.record, *chain.filter, c.source == 2);
+            LinkHop(chain.source.record, *chain.adapter, c.source == 2);
         }
-        int reads = 0;
-        for (const auto& call : chain.log.calls) {
-            reads += call.op == "read" ? 1 : 0;
-        }
-        EXPECT_EQ(c.source == 0 ? 1 : 0, reads);
-        Push<Timed>(*chain.filter, W(held), AbsTime(8));
-        Push<Timed>(*chain.filter, W(other), AbsTime(9));
+        EXPECT_EQ(c.source == 0 ? 1 : 0, chain.count("source", "read") + chain.count("other", "read"));
+        Push<Timed>(*chain.adapter, W(held), AbsTime(8));
+        Push<Timed>(*chain.adapter, W(other), AbsTime(9));
         std::vector<std::string> expected;
         if (!c.dropped) {
             expected.push_back(Show(held));
         }
         expected.push_back(Show(other));
         EXPECT_EQ(expected, Arrived(chain.sink.received));
-        UnlinkHop(c.source == 1 ? otherSource.record : chain.source.record, *chain.filter);
+        UnlinkHop(c.source == 1 ? otherSource.record : chain.source.record, *chain.adapter);
     }
 }
 
@@ -312,11 +294,11 @@ TEST_F(ChangeFilter, OutputLinks) {
     {
         SCOPED_TRACE("a write without output is lost and not remembered");
         Chain<double, false> c(true, false);
-        c.filter->write(5.0);
-        c.filter->writeBreak();
-        c.filter->writeEscape(StreamBaseType::k_EscapeQuality, VarData(1.0));
-        LinkHop(*c.filter, c.sink.record, false);
-        c.filter->write(5.0);
+        c.adapter->write(5.0);
+        c.adapter->writeBreak();
+        c.adapter->writeEscape(StreamBaseType::k_EscapeQuality, VarData(1.0));
+        LinkHop(*c.adapter, c.sink.record, false);
+        c.adapter->write(5.0);
         EXPECT_EQ((std::vector<std::string>{"5"}), Arrived(c.sink.received));
     }
     {
@@ -324,41 +306,41 @@ TEST_F(ChangeFilter, OutputLinks) {
         Chain<double, true> c(false, false);
         c.source.hasValue = true;
         c.source.value = 5.0;
-        LinkHop(c.source.record, *c.filter, false);
-        c.filter->write(6.0, AbsTime(1));
-        c.filter->writeBreak(AbsTime(2));
-        LinkHop(*c.filter, c.sink.record, false);
-        c.filter->write(5.0, AbsTime(3));
-        c.filter->write(6.0, AbsTime(4));
+        LinkHop(c.source.record, *c.adapter, false);
+        c.adapter->write(6.0, AbsTime(1));
+        c.adapter->writeBreak(AbsTime(2));
+        LinkHop(*c.adapter, c.sink.record, false);
+        c.adapter->write(5.0, AbsTime(3));
+        c.adapter->write(6.0, AbsTime(4));
         EXPECT_EQ((std::vector<std::string>{"6"}), Arrived(c.sink.received));
     }
     {
         SCOPED_TRACE("a new output after disconnectOutput lets an equal value pass");
         Chain<double, false> c;
-        c.filter->write(1.0);
-        UnlinkHop(*c.filter, c.sink.record);
-        EXPECT_EQ(nullptr, c.filter->output);
-        LinkHop(*c.filter, c.sink.record, false);
-        c.filter->write(1.0);
-        c.filter->write(1.0);
+        c.adapter->write(1.0);
+        UnlinkHop(*c.adapter, c.sink.record);
+        EXPECT_EQ(nullptr, c.adapter->output);
+        LinkHop(*c.adapter, c.sink.record, false);
+        c.adapter->write(1.0);
+        c.adapter->write(1.0);
         EXPECT_EQ((std::vector<std::string>{"1", "1"}), Arrived(c.sink.received));
     }
     {
         SCOPED_TRACE("a request hop behind the filter carries values");
         Chain<VarData, false> c(true, false);
-        LinkHop(*c.filter, c.sink.record, true);
-        c.filter->write(VarData(2.0));
-        c.filter->write(VarData(2.0));
+        LinkHop(*c.adapter, c.sink.record, true);
+        c.adapter->write(VarData(2.0));
+        c.adapter->write(VarData(2.0));
         EXPECT_EQ((std::vector<std::string>{"d:2"}), Arrived(c.sink.received));
     }
     {
         SCOPED_TRACE("a sink of another timing gets nothing");
         Chain<double, false> c(true, false);
         FakeEndPoint<double, true> timedSink("timed", c.log);
-        LinkHop(*c.filter, timedSink.record, false);
-        c.filter->write(1.0);
+        LinkHop(*c.adapter, timedSink.record, false);
+        c.adapter->write(1.0);
         EXPECT_TRUE(timedSink.received.empty());
-        UnlinkHop(*c.filter, timedSink.record);
+        UnlinkHop(*c.adapter, timedSink.record);
     }
 }
 
@@ -366,12 +348,12 @@ TEST_F(ChangeFilter, OutputLinks) {
 // without the last value going.
 TEST_F(ChangeFilter, ReadsPassAndDisconnectInputKeepsTheLastValue) {
     Chain<double, false> c;
-    EXPECT_EQ(c.source.getReadable(), c.filter->getReadable());
-    EXPECT_EQ(static_cast<IStream*>(static_cast<IWritable<double>*>(c.filter)), c.filter->getWritable());
-    c.filter->write(3.0);
-    UnlinkHop(c.source.record, *c.filter);
-    EXPECT_EQ(nullptr, c.filter->getReadable());
-    c.filter->write(3.0);
+    EXPECT_EQ(c.source.getReadable(), c.adapter->getReadable());
+    EXPECT_EQ(static_cast<IStream*>(static_cast<IWritable<double>*>(c.adapter)), c.adapter->getWritable());
+    c.adapter->write(3.0);
+    UnlinkHop(c.source.record, *c.adapter);
+    EXPECT_EQ(nullptr, c.adapter->getReadable());
+    c.adapter->write(3.0);
     EXPECT_EQ((std::vector<std::string>{"3"}), Arrived(c.sink.received));
 }
 
@@ -380,22 +362,22 @@ TEST_F(ChangeFilter, ReadsPassAndDisconnectInputKeepsTheLastValue) {
 TEST_F(ChangeFilter, ReentrantWriteComparesWithTheEarlierLastValue) {
     using Sink = HookedEndPoint<double, false>;
     Chain<double, false, Sink> c;
-    c.filter->write(1.0);
+    c.adapter->write(1.0);
     std::vector<double> echoes = {1.0, 3.0};
     c.sink.onPush = [&] {
         if (!echoes.empty()) {
             std::vector<double> now;
             now.swap(echoes);
             for (double v : now) {
-                c.filter->write(v);
+                c.adapter->write(v);
             }
         }
     };
-    c.filter->write(2.0);
+    c.adapter->write(2.0);
     // 1.0 came back and was dropped against 1.0; 3.0 passed, nested inside the write of 2.0.
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), Arrived(c.sink.received));
-    c.filter->write(2.0);
-    c.filter->write(3.0);
+    c.adapter->write(2.0);
+    c.adapter->write(3.0);
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "3"}), Arrived(c.sink.received));
 }
 
@@ -418,7 +400,7 @@ TEST_F(ChangeFilter, DownstreamExceptionKeepsTheEarlierLastValue) {
         using Sink = HookedEndPoint<double, true>;
         Chain<double, true, Sink> c;
         if (k.first) {
-            c.filter->write(1.0, AbsTime(1));
+            c.adapter->write(1.0, AbsTime(1));
         }
         bool fail = true;
         c.sink.onPush = [&] {
@@ -427,9 +409,9 @@ TEST_F(ChangeFilter, DownstreamExceptionKeepsTheEarlierLastValue) {
                 throw std::runtime_error("sink failed");
             }
         };
-        EXPECT_THROW(c.filter->write(2.0, AbsTime(2)), std::runtime_error);
-        c.filter->write(k.dropped, AbsTime(3));
-        c.filter->write(2.0, AbsTime(4));
+        EXPECT_THROW(c.adapter->write(2.0, AbsTime(2)), std::runtime_error);
+        c.adapter->write(k.dropped, AbsTime(3));
+        c.adapter->write(2.0, AbsTime(4));
         EXPECT_EQ(k.arrived, Arrived(c.sink.received));
     }
 }
