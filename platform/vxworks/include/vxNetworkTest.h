@@ -1,5 +1,5 @@
 // Controls of the network stand-ins for tests only: the interface that index 2 names, the
-// adapter list, and reverse host names. Product code never calls these. Addresses are numbers
+// adapter list, and reverse and forward host names. Product code never calls these. Addresses are numbers
 // with the first dotted part in the top byte.
 #pragma once
 
@@ -39,5 +39,14 @@ void hostName(std::uint32_t address, const char* name);
 void hostNamesOnly(bool only);
 // Forgets the names given and asks the system's resolver again.
 void hostNamesClear();
+
+// getaddrinfo answers these IPv4 addresses, in this order, for the name (compared without regard
+// to ASCII case); an empty list makes the name fail.
+void hostAddresses(const char* name, const std::vector<std::uint32_t>& addresses);
+// true: names without addresses given here fail at once, without asking the system's resolver;
+// dotted addresses are still answered.
+void hostAddressesOnly(bool only);
+// Forgets the addresses given and asks the system's resolver again.
+void hostAddressesClear();
 
 } // namespace vxtest

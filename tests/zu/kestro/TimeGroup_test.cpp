@@ -41,9 +41,9 @@ TEST(TimeGroup, LatestTimeIsMinUntilTheFirstBatchAndOutlivesIt) {
 // Each subscriber is told in subscription order and given the owner's own time object.
 TEST(TimeGroup, ABatchReachesEverySubscriberInOrder) {
     CallLog log;
-    TimeGroup group;
     RecordingSubscriber a("a", log);
     RecordingSubscriber b("b", log);
+    TimeGroup group;
     group.subscribe(&a);
     group.subscribe(&b);
     EXPECT_TRUE(log.calls.empty());
@@ -59,15 +59,14 @@ TEST(TimeGroup, ABatchReachesEverySubscriberInOrder) {
     log.clear();
     group.end();
     EXPECT_EQ((Names{"a.end", "b.end"}), log.names());
-    group.unsubscribe(&a);
-    group.unsubscribe(&b);
 }
 
 TEST(TimeGroup, ASubscriberArrivingInABatchLearnsItsTimeAtOnce) {
     CallLog log;
-    TimeGroup group;
     RecordingSubscriber early("early", log);
     RecordingSubscriber late("late", log);
+    RecordingSubscriber after("after", log);
+    TimeGroup group;
     group.subscribe(&early);
     group.begin(AbsTime(3));
     group.subscribe(&late);
@@ -77,13 +76,9 @@ TEST(TimeGroup, ASubscriberArrivingInABatchLearnsItsTimeAtOnce) {
     EXPECT_EQ((Names{"early.begin", "late.begin", "early.end", "late.end"}), log.names());
 
     // After the batch, a subscription is silent again.
-    RecordingSubscriber after("after", log);
     log.clear();
     group.subscribe(&after);
     EXPECT_TRUE(log.calls.empty());
-    group.unsubscribe(&early);
-    group.unsubscribe(&late);
-    group.unsubscribe(&after);
 }
 
 // One entry per subscribe call; unsubscribe removes the first equal entry and keeps the order
@@ -118,11 +113,6 @@ TEST(TimeGroup, SubscriptionsAreCountedEntries) {
         }
         group.end();
         EXPECT_EQ(c.told, log.names());
-        for (int i = 0; i < 3; ++i) {
-            group.unsubscribe(&a);
-            group.unsubscribe(&b);
-            group.unsubscribe(&s3);
-        }
     }
 }
 
@@ -158,11 +148,11 @@ TEST(TimeGroup, DestructionTellsEverySubscriber) {
 // when the list grows into new storage, touches no freed storage (the sanitizer would see it).
 TEST(TimeGroup, ChangesFromInsideANotificationAreSafe) {
     CallLog log;
-    TimeGroup group;
     RecordingSubscriber a("a", log);
     RecordingSubscriber b("b", log);
     RecordingSubscriber c("c", log);
     RecordingSubscriber d("d", log);
+    TimeGroup group;
     group.subscribe(&a);
     group.subscribe(&b);
     group.subscribe(&c); // the list is full now: the next subscription moves it
@@ -195,8 +185,6 @@ TEST(TimeGroup, ChangesFromInsideANotificationAreSafe) {
     log.clear();
     group.end();
     EXPECT_EQ((Names{"a.end", "d.end"}), log.names());
-    group.unsubscribe(&a);
-    group.unsubscribe(&d);
 }
 
 // The destructor throws nothing: a throwing freeingGroup is reported and the later subscribers

@@ -7,6 +7,7 @@
 #include "zu/vor/osdep/INIFileManager.h"
 #include "zu/vor/osdep/OSException.h"
 #include "zu/vor/osdep/RTSymbolLoader.h"
+#include "zu/vor/osdep/ScopedLock.h"
 #include "zu/vor/osdep/SocketInit.h"
 #include "zu/vor/osdep/SystemClock.h"
 
@@ -32,17 +33,6 @@ constexpr std::uint32_t k_NoAddress = 0xFFFFFFFFu;
 constexpr std::int32_t k_MacTextSize = 128;
 constexpr std::int32_t k_IPTextSize = 16;
 constexpr std::size_t k_HostNameSize = 256;
-
-class Hold {
-public:
-    explicit Hold(CriticalSection& cs) noexcept : cs_(cs) { cs_.lock(); }
-    ~Hold() { cs_.unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CriticalSection& cs_;
-};
 
 // A dotted text as a number (first part on top); inet_addr answers network byte order.
 std::uint32_t DottedToNumber(const char* text) {
@@ -113,7 +103,7 @@ CriticalSection& HostInfo::lock() {
 void HostInfo::destroyInstance() noexcept {
     HostInfo* old = nullptr;
     {
-        Hold hold(lock());
+        ScopedLock hold(lock());
         old = hostInfo_;
         hostInfo_ = nullptr;
     }
@@ -125,12 +115,12 @@ void HostInfoTestAccess::reset() {
 }
 
 Vector<std::uint32_t> HostInfoTestAccess::addresses() {
-    Hold hold(HostInfo::lock());
+    ScopedLock hold(HostInfo::lock());
     return HostInfo::hostInfo_ != nullptr ? HostInfo::hostInfo_->addresses : Vector<std::uint32_t>();
 }
 
 HostInfo* HostInfo::instance(bool useAdapters) {
-    Hold hold(lock());
+    ScopedLock hold(lock());
     if (hostInfo_ == nullptr) {
         hostInfo_ = new HostInfo(useAdapters);
     }
@@ -154,7 +144,7 @@ HostInfo::HostInfo(bool useAdapters)
 }
 
 HostInfo::~HostInfo() {
-    Hold hold(lock());
+    ScopedLock hold(lock());
     lookup.reset();
     socketInit.reset();
 }
@@ -269,7 +259,7 @@ bool HostInfo::isLocalAddress(std::uint32_t address) {
     if (address == k_NoAddress) {
         return false;
     }
-    Hold hold(lock());
+    ScopedLock hold(lock());
     refreshAdapters();
     return Contains(addresses, address);
 }
@@ -288,7 +278,7 @@ bool HostInfo::isNotLocalName(const WideString& name) const noexcept {
 }
 
 bool HostInfo::isLocalName(const WideString& name) {
-    Hold hold(lock());
+    ScopedLock hold(lock());
     if (isKnownName(name)) {
         return true;
     }
@@ -321,7 +311,7 @@ bool HostInfo::isLocalName(const WideString& name) {
 }
 
 void HostInfo::getMacAddresses(Vector<WideString>& out) {
-    Hold hold(lock());
+    ScopedLock hold(lock());
     refreshAdapters();
     out.clear();
     out.reserve(macAddresses.size());

@@ -19,7 +19,6 @@ using namespace zu::kestro::sig;
 using testsupport::CallLog;
 using testsupport::FakeEndPoint;
 using testsupport::LinkHop;
-using testsupport::UnlinkHop;
 
 namespace {
 
@@ -194,23 +193,10 @@ TEST_F(PassThrough, DisconnectingForgetsTheLinksAndTellsNobody) {
     }
 }
 
-// release deletes at once, linked or not, and the destructor calls no neighbour.
-TEST_F(PassThrough, ReleaseDeletesWithoutTellingTheNeighbours) {
-    CallLog log;
-    Fake up("up", log);
-    Fake down("down", log);
-    auto* a = new OneToOne;
-    LinkHop(up.record, *a, false);
-    LinkHop(*a, down.record, false);
-    log.clear();
-    a->release();
-    EXPECT_EQ(0, LiveWiringNodes());
-    EXPECT_TRUE(log.calls.empty());
-}
-
 // Linked into a chain, a pull from downstream reads the upstream's stream directly, with the
-// caller's objects.
-TEST_F(PassThrough, APullReadsTheUpstreamDirectly) {
+// caller's objects; release deletes the linked adapter at once, and its destructor calls no
+// neighbour.
+TEST_F(PassThrough, APullReadsTheUpstreamDirectlyAndReleaseTellsNobody) {
     CallLog log;
     Fake up("up", log);
     Fake down("down", log);
@@ -232,9 +218,10 @@ TEST_F(PassThrough, APullReadsTheUpstreamDirectly) {
     EXPECT_EQ(&value, log.calls[0].value);
     EXPECT_EQ(&time, log.calls[0].time);
 
-    UnlinkHop(*a, down.record);
-    UnlinkHop(up.record, *a);
+    log.clear();
     a->release();
+    EXPECT_EQ(0, LiveWiringNodes());
+    EXPECT_TRUE(log.calls.empty());
 }
 
 TEST_F(PassThrough, HalvesShareOneNodeThroughTheVirtualBase) {

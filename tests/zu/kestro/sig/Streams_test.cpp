@@ -161,3 +161,31 @@ TEST(Streams, AHopCarriesTheCallersObjects) {
         EXPECT_FALSE(s.push(value, time));
     }
 }
+
+namespace {
+
+// A source of timed doubles linked to a sink of another type or timing finds no stream there,
+// and the sink finds none to pull from.
+template <typename T, bool Timed>
+void ExpectNoStreamBetween() {
+    CallLog log;
+    FakeEndPoint<double, true> s("s", log);
+    FakeEndPoint<T, Timed> k("k", log);
+    s.hasValue = true;
+    testsupport::LinkHop(s.record, k.record, false);
+    EXPECT_EQ(nullptr, s.out);
+    EXPECT_EQ(nullptr, k.in);
+    EXPECT_FALSE(s.push(1.0));
+    T value{};
+    AbsTime time(0);
+    EXPECT_FALSE(k.pull(value, time));
+    EXPECT_TRUE(k.received.empty());
+}
+
+} // namespace
+
+TEST(Streams, AStreamOfAnotherTypeOrTimingIsNoStream) {
+    ExpectNoStreamBetween<double, false>();
+    ExpectNoStreamBetween<bool, true>();
+    ExpectNoStreamBetween<VarData, true>();
+}
