@@ -26,7 +26,7 @@ using namespace zu::kestro;
 using namespace zu::kestro::sig;
 
 std::uint64_t Allocations() {
-    return benchsupport::NewCalls() + zu::vor::DLLAllocationsForTest();
+    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
 }
 
 // A sink face whose stream counts the values it receives, untimed and timed.

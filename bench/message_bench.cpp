@@ -39,7 +39,7 @@ using Payload = Message<int, false>;
 constexpr int k_batch = 20000; // messages per iteration
 
 std::uint64_t Allocations() {
-    return benchsupport::NewCalls() + zu::vor::DLLAllocationsForTest();
+    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
 }
 
 // Producer threads that each run work(producer, count) when released, then wait again.
