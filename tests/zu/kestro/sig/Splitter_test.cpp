@@ -3,6 +3,7 @@
 #include "support/wiring/CallLog.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/FanTestSupport.h"
+#include "support/wiring/HookedEndPoint.h"
 #include "support/wiring/Hop.h"
 
 #include "wendo/qystatic/VarData.h"
@@ -59,32 +60,7 @@ ISource& SourceFace(IDataItem* output) {
     return *output->getSource();
 }
 
-// A sink that runs an action after each value it receives.
-class Hooked : public Fake {
-public:
-    using Fake::Fake;
-    IStream* getWritable() override {
-        Fake::getWritable();
-        return &hook;
-    }
-    std::function<void()> onWrite;
-
-private:
-    struct Hook : IWritable<double> {
-        explicit Hook(Hooked& h) : owner(h) {}
-        void write(const double& v) override {
-            owner.writable.write(v);
-            if (owner.onWrite) {
-                owner.onWrite();
-            }
-        }
-        void writeBreak() override { owner.writable.writeBreak(); }
-        void writeEscape(StreamBaseType::EscapeCommand c, const VarData& p) override {
-            owner.writable.writeEscape(c, p);
-        }
-        Hooked& owner;
-    } hook{*this};
-};
+using Hooked = testsupport::HookedEndPoint<double, false>;
 
 // For one instantiation: what the source pushes reaches two outputs' sinks in list order, the
 // value, payload and time stamp as the source's own objects.
@@ -422,7 +398,7 @@ TEST_F(SplitterTest, ASinkMayDeactivateItsOutputFromInsideAValue) {
     fan.feed(&s1);
     IDataItem* const o2 = fan.feed(&s2);
     fan.feed(&s3);
-    s2.onWrite = [&] { s2.upstream->deactivate(); };
+    s2.onPush = [&] { s2.upstream->deactivate(); };
     log.clear();
     source.push(1.0);
     EXPECT_FALSE(dynamic_cast<IManySource&>(*o2).active());
@@ -441,11 +417,11 @@ TEST_F(SplitterTest, ADownstreamExceptionEndsTheWalk) {
     fan.linkSource(source);
     fan.feed(&s1);
     fan.feed(&s2);
-    s1.onWrite = [] { throw std::runtime_error("write"); };
+    s1.onPush = [] { throw std::runtime_error("write"); };
     log.clear();
     EXPECT_THROW(source.push(1.0), std::runtime_error);
     EXPECT_EQ((Names{"s1.write"}), log.names());
-    s1.onWrite = nullptr;
+    s1.onPush = nullptr;
     log.clear();
     source.push(2.0);
     EXPECT_EQ((Names{"s1.write", "s2.write"}), log.names());
