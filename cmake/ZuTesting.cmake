@@ -53,14 +53,26 @@ function(zu_add_monad_test_modules test)
     set(_monads ${CMAKE_SOURCE_DIR}/tests/support/monads)
     set_target_properties(${test} PROPERTIES ENABLE_EXPORTS ON)
     target_sources(${test} PRIVATE ${_monads}/ModuleReports.cpp)
-    target_link_options(${test} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:zu_engine>
-        $<TARGET_FILE:zu_vor> "LINKER:--no-whole-archive")
-    zu_add_test_module(${test}_alarm_mnd TEST ${test} OUTPUT_NAME Alarm SUFFIX .MND
-        SOURCES ${_monads}/AlarmLibrary.cpp)
-    zu_add_test_module(${test}_silent_mnd TEST ${test} OUTPUT_NAME Silent SUFFIX .mnd
-        SOURCES ${_monads}/SilentLibrary.cpp)
-    zu_add_test_module(${test}_mute_mnd TEST ${test} OUTPUT_NAME Mute SUFFIX .mnd
-        SOURCES ${_monads}/MuteLibrary.cpp)
+    get_property(_layers GLOBAL PROPERTY ZU_PLATFORM_LAYERS)
+    set(_archives zu_engine zu_vor ${_layers})
+    set(_whole "")
+    set(_includes "")
+    foreach(_a IN LISTS _archives)
+        get_target_property(_type ${_a} TYPE)
+        if(_type STREQUAL "STATIC_LIBRARY")
+            list(APPEND _whole $<TARGET_FILE:${_a}>)
+        endif()
+        list(APPEND _includes $<TARGET_PROPERTY:${_a},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_link_options(${test} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive")
+    foreach(_module Alarm.MND Silent.mnd Mute.mnd)
+        string(REGEX MATCH "^[^.]*" _stem ${_module})
+        string(REGEX MATCH "[.].*$" _suffix ${_module})
+        set(_target ${test}_${_stem}_module)
+        zu_add_test_module(${_target} TEST ${test} OUTPUT_NAME ${_stem} SUFFIX ${_suffix}
+            SOURCES ${_monads}/${_stem}Library.cpp)
+        target_include_directories(${_target} PRIVATE ${_includes})
+    endforeach()
 endfunction()
 
 # Every tests/<path>/<x>_test.cpp becomes the test executable <path>_<x>_test,
