@@ -377,6 +377,25 @@ TEST_F(NodeTest, AnACLChangeReachesTheSubtreeCreationOnlyItsPath) {
     EXPECT_EQ((std::vector<std::string>{"F created"}), log);
 }
 
+// A body kept alive by a connection, which the next notifyDisconnected takes away.
+class ConnectedBody : public NodeBody {
+public:
+    bool isNeeded() const override { return connected; }
+    void notifyDisconnected() override { connected = false; }
+
+private:
+    bool connected = true;
+};
+
+TEST_F(NodeTest, ANodeLeftUnneededByItsLastDisconnectionGoesWhenTheCallIsOver) {
+    Node* p = process(u"P");
+    Node* connected = configure(p, u"Item", new ConnectedBody(), 0);
+    ASSERT_EQ(connected, p->findChild(u"Item"));
+    connected->notifyDisconnected();
+    EXPECT_EQ(nullptr, p->findChild(u"Item"));
+    EXPECT_EQ(3, LiveTreeNodes());
+}
+
 } // namespace
 } // namespace test
 } // namespace config
