@@ -10,7 +10,11 @@
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/Hop.h"
 
+#include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/StreamInfo.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace testsupport {
 
@@ -62,5 +66,23 @@ public:
     typename Kind::Type* converter;
     bool isLinked = false;
 };
+
+// Links the records' items hop by hop from the first (the source) to the last (the sink), full
+// hops, as the wiring links a chain.
+inline void LinkChain(const std::vector<zu::kestro::sig::ConnectionInfo*>& records) {
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        LinkHop(*records[i - 1], *records[i], false);
+    }
+}
+
+// Unlinks every hop of the chain, then releases the items between the two ends.
+inline void UnlinkChain(const std::vector<zu::kestro::sig::ConnectionInfo*>& records) {
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        UnlinkHop(*records[i - 1], *records[i]);
+    }
+    for (std::size_t i = 1; i + 1 < records.size(); ++i) {
+        records[i]->owner->release();
+    }
+}
 
 } // namespace testsupport

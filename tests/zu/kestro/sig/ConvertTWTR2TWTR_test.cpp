@@ -1,11 +1,11 @@
 #include "zu/kestro/sig/ConvertTWTR2TWTR.h"
 
 #include "support/FixedPointWords.h"
-#include "support/NoLiveValues.h"
 #include "support/TextOf.h"
 #include "support/wiring/ConverterChain.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/Hop.h"
+#include "support/wiring/NoLiveNodes.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/sig/WiringNodeCountTest.h"
@@ -23,21 +23,15 @@ using testsupport::CallLog;
 using testsupport::ConverterChain;
 using testsupport::ConverterKind;
 using testsupport::FakeEndPoint;
-using testsupport::LinkHop;
-using testsupport::UnlinkHop;
+using testsupport::LinkChain;
+using testsupport::UnlinkChain;
 using testsupport::WordsOf;
 using zu::vor::AbsTime;
 using zu::vor::NarrowString;
 
 namespace {
 
-class TimedConverter : public testsupport::NoLiveValues {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(0, LiveWiringNodes());
-        NoLiveValues::TearDown();
-    }
-};
+using TimedConverter = testsupport::NoLiveNodes;
 
 const AbsTime kTimes[] = {AbsTime::min, AbsTime::max, AbsTime(0x12345678, 0x9ABCDEF0u, 0x0Fu, 0x80000001u)};
 
@@ -91,9 +85,7 @@ TEST_F(TimedConverter, BoolToDoubleThroughVarDataKeepsTheTime) {
     FakeEndPoint<double, true> sink("sink", log);
     auto* first = new ConvertTWTR2TWTR<bool, VarData>;
     auto* second = new ConvertTWTR2TWTR<VarData, double>;
-    LinkHop(source.record, *first, false);
-    LinkHop(*first, *second, false);
-    LinkHop(*second, sink.record, false);
+    LinkChain({&source.record, first, second, &sink.record});
 
     for (const AbsTime& t : kTimes) {
         log.clear();
@@ -113,11 +105,7 @@ TEST_F(TimedConverter, BoolToDoubleThroughVarDataKeepsTheTime) {
         EXPECT_EQ(WordsOf(t), WordsOf(readTime));
     }
 
-    UnlinkHop(source.record, *first);
-    UnlinkHop(*first, *second);
-    UnlinkHop(*second, sink.record);
-    first->release();
-    second->release();
+    UnlinkChain({&source.record, first, second, &sink.record});
 }
 
 // A stream of the other value type or timing leaves the converter without out: writes vanish.

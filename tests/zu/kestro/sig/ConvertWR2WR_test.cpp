@@ -1,9 +1,10 @@
 #include "zu/kestro/sig/ConvertWR2WR.h"
 
-#include "support/NoLiveValues.h"
 #include "support/TextOf.h"
+#include "support/wiring/ConverterChain.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "support/wiring/Hop.h"
+#include "support/wiring/NoLiveNodes.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/sig/WiringNodeCountTest.h"
@@ -16,21 +17,15 @@ using namespace zu::kestro;
 using namespace zu::kestro::sig;
 using testsupport::CallLog;
 using testsupport::FakeEndPoint;
-using testsupport::LinkHop;
+using testsupport::LinkChain;
 using testsupport::Text;
-using testsupport::UnlinkHop;
+using testsupport::UnlinkChain;
 using zu::vor::AbsTime;
 using zu::vor::NarrowString;
 
 namespace {
 
-class UntimedConverter : public testsupport::NoLiveValues {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(0, LiveWiringNodes());
-        NoLiveValues::TearDown();
-    }
-};
+using UntimedConverter = testsupport::NoLiveNodes;
 
 } // namespace
 
@@ -42,9 +37,7 @@ TEST_F(UntimedConverter, StringToBoolThroughVarData) {
     FakeEndPoint<bool, false> sink("sink", log);
     auto* first = new ConvertWR2WR<NarrowString, VarData>;
     auto* second = new ConvertWR2WR<VarData, bool>;
-    LinkHop(source.record, *first, false);
-    LinkHop(*first, *second, false);
-    LinkHop(*second, sink.record, false);
+    LinkChain({&source.record, first, second, &sink.record});
 
     struct Case {
         const char* text;
@@ -66,11 +59,7 @@ TEST_F(UntimedConverter, StringToBoolThroughVarData) {
         EXPECT_EQ(c.value, value);
     }
 
-    UnlinkHop(source.record, *first);
-    UnlinkHop(*first, *second);
-    UnlinkHop(*second, sink.record);
-    first->release();
-    second->release();
+    UnlinkChain({&source.record, first, second, &sink.record});
 }
 
 // A time-stamped sink of the right value type is not an untimed one: no out, writes vanish.

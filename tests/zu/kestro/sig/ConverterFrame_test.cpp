@@ -1,8 +1,8 @@
 #include "zu/kestro/sig/ConverterFrame.h"
 
-#include "support/NoLiveValues.h"
 #include "support/TextOf.h"
 #include "support/wiring/ConverterChain.h"
+#include "support/wiring/NoLiveNodes.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/TimeGroup.h"
@@ -69,18 +69,13 @@ template <typename T>
 using OtherType = std::conditional_t<std::is_same<T, VarData>::value, double, VarData>;
 
 template <typename Kind>
-class ConverterFrame : public testsupport::NoLiveValues {
+class ConverterFrame : public testsupport::NoLiveNodes {
 protected:
     using A = typename Kind::A;
     using B = typename Kind::B;
     using Chain = ConverterChain<Kind>;
     using Own = std::conditional_t<Kind::Timed, ITimeWritable<A>, IWritable<A>>;
     using OwnReadable = std::conditional_t<Kind::Timed, ITimeReadable<B>, IReadable<B>>;
-
-    void TearDown() override {
-        EXPECT_EQ(0, LiveWiringNodes());
-        NoLiveValues::TearDown();
-    }
 
     // Calls the converter's own faces, untimed or timed.
     static void Write(typename Kind::Type& c, const A& v, const AbsTime& t) {

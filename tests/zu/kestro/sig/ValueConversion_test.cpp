@@ -1,8 +1,8 @@
 #include "zu/kestro/sig/ValueConversion.h"
 
-#include "support/NoLiveValues.h"
 #include "support/TextOf.h"
 #include "support/wiring/ConverterChain.h"
+#include "support/wiring/NoLiveNodes.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/sig/ConvertTWTR2TWTR.h"
@@ -32,13 +32,7 @@ using zu::vor::NarrowString;
 
 namespace {
 
-class Conversions : public testsupport::NoLiveValues {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(0, LiveWiringNodes());
-        NoLiveValues::TearDown();
-    }
-};
+using Conversions = testsupport::NoLiveNodes;
 
 std::uint64_t BitsOf(double d) {
     std::uint64_t bits;
@@ -198,7 +192,7 @@ protected:
     }
     void TearDown() override {
         zu::vor::osdep::s_WideCharToMultiByte = saved;
-        Conversions::TearDown();
+        NoLiveNodes::TearDown();
     }
 
 private:
