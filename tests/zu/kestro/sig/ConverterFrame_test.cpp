@@ -129,6 +129,9 @@ TYPED_TEST(ConverterFrame, AFreshConverter) {
     IDataItem* const item = c;
     EXPECT_EQ(item, c->owner);
     EXPECT_EQ(TypeParam::Flags, c->streamInfo.flags);
+    // The types are the factory's to write.
+    EXPECT_EQ(k_StreamNone, c->streamInfo.inputType);
+    EXPECT_EQ(k_StreamNone, c->streamInfo.outputType);
     EXPECT_EQ(nullptr, c->sinks);
     EXPECT_EQ(nullptr, c->sources);
     EXPECT_EQ(nullptr, c->output);
