@@ -5,7 +5,7 @@
 // objects included); blocks/value counts every block taken from malloc or realloc, which also
 // serve operator new and the string buffers; objs left is the value library's live-object count
 // after the run minus before it, which must be 0.
-#include "support/CountingNew.h"
+#include "CountingNew.h"
 
 #include "valuelibTest.h"
 #include "wendo/qystatic/VarData.h"
@@ -54,7 +54,7 @@ namespace {
 template <typename Op>
 void Measure(benchmark::State& state, const Op& op) {
     const std::int32_t liveBefore = valuelibTest::liveValueObjects();
-    const std::uint64_t before = benchsupport::Allocations();
+    const std::uint64_t before = benchsupport::Allocations().load();
     const std::uint64_t blocksBefore = g_blocks.load();
     for (auto _ : state) {
         op();
@@ -62,7 +62,7 @@ void Measure(benchmark::State& state, const Op& op) {
     state.counters["blocks/value"] = benchmark::Counter(static_cast<double>(g_blocks.load() - blocksBefore),
                                                         benchmark::Counter::kAvgIterations);
     state.counters["allocs/value"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.counters["objs left"] = static_cast<double>(valuelibTest::liveValueObjects() - liveBefore);
 }
 

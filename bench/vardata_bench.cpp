@@ -2,16 +2,13 @@
 // serialised form of a 1000-member dictionary, compact and not, beside a memcpy of the same size.
 // The counter allocs/op counts the operator new calls made per operation (the value library
 // allocates its objects and containers there).
-#include "support/CountingNew.h"
-
 #include "wendo/qystatic/VarData.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include "CountingNew.h"
+
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -56,13 +53,13 @@ VarData MakeDictionary() {
 
 void SharedTextCopy(benchmark::State& state) {
     const VarData text("a shared text value");
-    const std::uint64_t before = benchsupport::Allocations();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         VarData copy(text);
         benchmark::DoNotOptimize(copy);
     }
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(SharedTextCopy);
 
@@ -70,7 +67,7 @@ void Serialize(benchmark::State& state) {
     const bool compact = state.range(0) != 0;
     const VarData d = MakeDictionary();
     std::vector<std::uint8_t> buffer(d.getSerializedSize(compact));
-    const std::uint64_t before = benchsupport::Allocations();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         const std::uint32_t size = d.getSerializedSize(compact);
         std::uint8_t* pos = buffer.data();
@@ -78,7 +75,7 @@ void Serialize(benchmark::State& state) {
         benchmark::DoNotOptimize(pos);
     }
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(buffer.size()));
     state.SetLabel(std::to_string(buffer.size()) + " bytes");
@@ -94,14 +91,14 @@ void Deserialize(benchmark::State& state) {
     // The element behind the length word.
     const std::uint8_t* element = buffer.data() + 4;
     const std::uint32_t elementSize = static_cast<std::uint32_t>(buffer.size() - 4);
-    const std::uint64_t before = benchsupport::Allocations();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         std::uint32_t used = 0;
         VarData back = VarData::deserialize(element, elementSize, used, compact);
         benchmark::DoNotOptimize(back);
     }
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * elementSize);
     state.SetLabel(std::to_string(elementSize) + " bytes");
 }

@@ -21,6 +21,12 @@ public:
         : Data1(0x5DCB1616u), Data2(0x8ADEu),
           Data3(0x4496u), Data4{0x8D, 0x70, 0x89, 0x5D, 0x84, 0x03, 0x4A, 0x17} {}
 
+    // From its fields, Data1 first; constexpr, so that fixed ids are constant-initialised.
+    constexpr Guid(std::uint32_t d1, std::uint16_t d2, std::uint16_t d3, std::uint8_t b0, std::uint8_t b1,
+                   std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5, std::uint8_t b6,
+                   std::uint8_t b7) noexcept
+        : Data1(d1), Data2(d2), Data3(d3), Data4{b0, b1, b2, b3, b4, b5, b6, b7} {}
+
     // Parses the text form. BadGuidString (file "zu/vor/Guid"): line 228 when the text is not
     // exactly 38 units long, line 251 for any unit out of place.
     explicit Guid(const WideString& text);

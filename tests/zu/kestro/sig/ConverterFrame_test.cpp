@@ -3,6 +3,7 @@
 #include "support/TextOf.h"
 #include "support/wiring/ConverterChain.h"
 #include "support/wiring/NoLiveNodes.h"
+#include "support/wiring/ShowValue.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/TimeGroup.h"
@@ -25,13 +26,14 @@ using testsupport::ConverterChain;
 using testsupport::ConverterKind;
 using testsupport::FakeEndPoint;
 using testsupport::LinkHop;
+using testsupport::Show;
 using testsupport::Text;
 using zu::vor::AbsTime;
 using zu::vor::NarrowString;
 
 namespace {
 
-// A value of each type that no converter would make from a default, and a way to compare it.
+// A value of each type that no converter would make from a default.
 template <typename T>
 T Sample();
 template <>
@@ -49,19 +51,6 @@ NarrowString Sample<NarrowString>() {
 template <>
 VarData Sample<VarData>() {
     return VarData("sample");
-}
-
-std::string Shown(bool v) {
-    return v ? "true" : "false";
-}
-std::string Shown(double v) {
-    return std::to_string(v);
-}
-std::string Shown(const NarrowString& v) {
-    return Text(v);
-}
-std::string Shown(const VarData& v) {
-    return std::to_string(v.getTypeWord()) + ":" + Text(v.toUnicodeString());
 }
 
 // A type other than T, for a stream of the wrong value type.
@@ -177,7 +166,7 @@ TYPED_TEST(ConverterFrame, StreamsOfAnotherTypeOrTimingCountAsNone) {
         B b = Sample<B>();
         AbsTime t(5);
         EXPECT_FALSE(TestFixture::Read(*c, b, t));
-        EXPECT_EQ(Shown(Sample<B>()), Shown(b));
+        EXPECT_EQ(Show(Sample<B>()), Show(b));
         c->release();
     }
     EXPECT_TRUE(otherTiming.received.empty());
@@ -238,7 +227,7 @@ TYPED_TEST(ConverterFrame, OverARequestInput) {
     AbsTime t(3);
     EXPECT_FALSE(TestFixture::Read(*c, b, t));
     EXPECT_FALSE(TestFixture::ReadEscape(*c, StreamBaseType::k_EscapeAttributes, payload, t));
-    EXPECT_EQ(Shown(Sample<B>()), Shown(b));
+    EXPECT_EQ(Show(Sample<B>()), Show(b));
     EXPECT_EQ(2.0, payload.getDoubleValue());
     EXPECT_TRUE(AbsTime(3) == t);
 
@@ -310,7 +299,7 @@ TYPED_TEST(ConverterFrame, NoValueNoStream) {
     B b = Sample<B>();
     AbsTime t(1);
     EXPECT_FALSE(chain.sink.pull(b, t));
-    EXPECT_EQ(Shown(Sample<B>()), Shown(b));
+    EXPECT_EQ(Show(Sample<B>()), Show(b));
 
     chain.unlink();
     chain.log.clear();

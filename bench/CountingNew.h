@@ -1,6 +1,6 @@
-// Replaces the global operator new and delete of one benchmark executable with ones that count
-// every allocation (the value library takes its objects from operator new too). Include it in
-// exactly one source file of the executable.
+// A replacement of the global operator new that counts its calls, for benchmarks that report
+// allocations per operation. Include it in exactly one file of a benchmark executable: it defines
+// the replacement functions.
 #pragma once
 
 #include <atomic>
@@ -10,16 +10,15 @@
 
 namespace benchsupport {
 
-inline std::atomic<std::uint64_t> g_allocations(0);
-
-inline std::uint64_t Allocations() {
-    return g_allocations.load(std::memory_order_relaxed);
+inline std::atomic<std::uint64_t>& Allocations() {
+    static std::atomic<std::uint64_t> count(0);
+    return count;
 }
 
 } // namespace benchsupport
 
 void* operator new(std::size_t size) {
-    benchsupport::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    benchsupport::Allocations().fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size != 0 ? size : 1)) {
         return p;
     }
