@@ -1,0 +1,256 @@
+#include "platform/protocolruntime/RuntimeFakes.h"
+#include "protocolruntimeTest.h"
+#include "wendoRuntimeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using runtimefakes::Environment;
+using runtimefakes::Process;
+using wendotest::Report;
+
+namespace {
+
+zu::security::AccessTokenPtr Token() {
+    return protocolruntimetest::AccessToken::make(zu::vor::Guid(), zu::vor::Guid(), {}, 0x7F000001u);
+}
+
+// Skips reports until one of kind comes; false when none did.
+bool NextOf(wendotest::Client& client, Report::Kind kind, Report& out) {
+    for (int i = 0; i < 20; ++i) {
+        if (!client.nextReport(out)) {
+            return false;
+        }
+        if (out.kind == kind) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wendotest::reset();
+        environment.registerAs(u"KestroCtrlEnv");
+        ASSERT_EQ(0, process.registerAs(u"Alpha"));
+    }
+    void TearDown() override {
+        if (process.registration != nullptr) {
+            process.end();
+        }
+        if (environment.registration != nullptr) {
+            environment.close();
+        }
+        EXPECT_EQ(0, environment.callsAfterClose.load());
+        EXPECT_EQ(1u, environment.count.load()) << "the runtime kept a reference";
+        EXPECT_EQ(1u, process.count.load());
+        wendotest::reset();
+    }
+    Environment environment;
+    Process process;
+};
+
+TEST_F(RuntimeTest, RoutesToTheRegisteredProcessIgnoringAsciiCase) {
+    struct Case {
+        const char16_t* url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"\\\\m\\Alpha\\T", true}, {u"\\\\m\\ALPHA\\T", true}, {u"\\\\other\\alpha\\F.T", true},
+        {u"\\\\m\\Beta\\T", false}, {u"\\\\m", false},
+    };
+    wendotest::Client client(Token());
+    for (const Case& c : cases) {
+        const std::intptr_t id = client.subscribe(c.url);
+        Report answer;
+        ASSERT_TRUE(NextOf(client, Report::Answer, answer));
+        EXPECT_EQ(id, answer.subscription);
+        EXPECT_EQ(c.accepted, answer.status >= 0)
+            << std::string(c.url, c.url + std::char_traits<char16_t>::length(c.url)).c_str();
+        client.unsubscribe(id);
+    }
+    client.waitIdle();
+    EXPECT_EQ(3u, process.asked.size());
+    for (RUWHY why : process.asked) {
+        EXPECT_EQ(wendo::k_ResolveSubscribe, why);
+    }
+    EXPECT_EQ(3u, environment.unsubscribed.size());
+    EXPECT_EQ(0, wendotest::counters().subscriptions);
+}
+
+TEST_F(RuntimeTest, ValuesAndWritesPassOnlyWithTheirBits) {
+    struct Case {
+        std::uint16_t bits;
+        bool valueSeen;
+        bool writeMade;
+    };
+    const Case cases[] = {{3, true, true}, {1, true, false}, {2, false, true}, {0, false, false}};
+    for (const Case& c : cases) {
+        environment.bits = c.bits;
+        environment.writes.clear();
+        wendotest::Client client(Token());
+        const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T");
+        Report report;
+        ASSERT_TRUE(NextOf(client, Report::Answer, report));
+        client.waitIdle(); // the rights are asked
+
+        const VarData value(5.0);
+        const FILETIME time{0, 0};
+        environment.receiver->OnDataChange(id, 3, &value, 0xC0, 0, &time);
+        ASSERT_TRUE(NextOf(client, Report::Data, report));
+        if (c.valueSeen) {
+            EXPECT_EQ(3u, report.mask);
+            EXPECT_EQ(0xC0u, report.quality);
+            EXPECT_EQ(5.0, report.value.getDoubleValue());
+        } else {
+            EXPECT_EQ(2u, report.mask) << "bits " << c.bits;
+            EXPECT_EQ(wendo::k_QualityAccessDenied, report.quality);
+            EXPECT_EQ(VarData::k_Null, report.value.getTypeCode());
+        }
+
+        client.write(id, VarData(9.0));
+        client.waitIdle();
+        ASSERT_EQ(c.writeMade ? 1u : 0u, environment.writes.size()) << "bits " << c.bits;
+        if (c.writeMade) {
+            EXPECT_EQ(9.0, environment.writes[0].getDoubleValue());
+            EXPECT_TRUE(environment.writesHadToken[0]) << "writes go in the token form";
+        }
+    }
+}
+
+TEST_F(RuntimeTest, AnAccessChangeAsksTheRightsAgain) {
+    wendotest::Client client(Token());
+    const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T");
+    Report report;
+    ASSERT_TRUE(NextOf(client, Report::Answer, report));
+    client.waitIdle();
+    const VarData value(1.5);
+    environment.receiver->OnDataChange(id, 1, &value, 0, 0, nullptr);
+    ASSERT_TRUE(NextOf(client, Report::Data, report));
+    EXPECT_EQ(1.5, report.value.getDoubleValue());
+
+    environment.bits = 0;
+    environment.receiver->OnAccessChange(id);
+    ASSERT_TRUE(NextOf(client, Report::Data, report));
+    EXPECT_EQ(wendo::k_QualityAccessDenied, report.quality);
+    EXPECT_EQ(0u, report.mask & 1u);
+
+    environment.bits = 1;
+    environment.receiver->OnAccessChange(id);
+    ASSERT_TRUE(NextOf(client, Report::Data, report));
+    EXPECT_EQ(1.5, report.value.getDoubleValue()) << "the current value comes back with the read bit";
+}
+
+TEST_F(RuntimeTest, ReportsMadeWhileThePointIsMadeAreKept) {
+    environment.publishWhileMade = true;
+    wendotest::Client client(Token());
+    const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T");
+    Report report;
+    ASSERT_TRUE(client.nextReport(report));
+    EXPECT_EQ(Report::Answer, report.kind) << "the answer comes first";
+    ASSERT_TRUE(client.nextReport(report));
+    EXPECT_EQ(Report::Data, report.kind);
+    EXPECT_EQ(id, report.subscription);
+    EXPECT_EQ(42.0, report.value.getDoubleValue());
+}
+
+TEST_F(RuntimeTest, CloseWaitsForACallInFlightAndNothingFollows) {
+    {
+        std::lock_guard<std::mutex> hold(environment.lock);
+        environment.holdSubscribe = true;
+    }
+    wendotest::Client client(Token());
+    client.subscribe(u"\\\\m\\Alpha\\T");
+    {
+        std::unique_lock<std::mutex> hold(environment.lock);
+        ASSERT_TRUE(environment.changed.wait_for(hold, std::chrono::seconds(10),
+                                                 [this] { return environment.inSubscribe; }));
+    }
+    std::atomic<bool> closeReturned{false};
+    std::thread closer([&] {
+        environment.registration->Close();
+        closeReturned = true;
+    });
+    // The close cannot end while Subscribe runs; give it time to get there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(closeReturned.load());
+    {
+        std::lock_guard<std::mutex> hold(environment.lock);
+        environment.holdSubscribe = false;
+    }
+    environment.changed.notify_all();
+    closer.join();
+    EXPECT_TRUE(closeReturned.load());
+    environment.closed = true;
+    EXPECT_EQ(1u, environment.count.load()) << "the close dropped the runtime's references";
+
+    client.subscribe(u"\\\\m\\Alpha\\U");
+    Report report;
+    ASSERT_TRUE(NextOf(client, Report::Answer, report));
+    ASSERT_TRUE(NextOf(client, Report::Answer, report));
+    EXPECT_LT(report.status, 0) << "no environment after its close";
+    client.waitIdle();
+    environment.registration->Release();
+    environment.receiver->Release();
+    environment.registration = nullptr;
+}
+
+TEST_F(RuntimeTest, BrowsingAMachineListsProcessesAndAFolderUsesTheEnvironment) {
+    Process second;
+    ASSERT_EQ(0, second.registerAs(u"Beta"));
+    environment.browser.names = {u"A", u"B"};
+    wendotest::Client client(Token());
+    std::vector<wendotest::BrowseEntry> entries;
+    ASSERT_EQ(0, client.browse(u"\\\\m", entries));
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ(u"Alpha", entries[0].name);
+    EXPECT_EQ(u"Beta", entries[1].name);
+
+    ASSERT_EQ(0, client.browse(u"\\\\m\\alpha\\F", entries));
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ(u"B", entries[1].name);
+    EXPECT_EQ(u"\\\\m\\alpha\\F", environment.browser.folder);
+    EXPECT_EQ(wendo::k_ResolveBrowse, process.asked.back());
+    EXPECT_EQ(1u, environment.browser.count.load()) << "the browser was released";
+    EXPECT_LT(client.browse(u"\\\\m\\Gamma\\F", entries), 0);
+    second.end();
+}
+
+TEST_F(RuntimeTest, ProcessNamesAreRegisteredOnce) {
+    Process again;
+    EXPECT_EQ(wendo::k_AlreadyRegistered, again.registerAs(u"ALPHA"));
+    EXPECT_EQ(nullptr, again.registration);
+    wendotest::failNext("RegisterProcess", wendo::k_AlreadyRegistered);
+    EXPECT_EQ(wendo::k_AlreadyRegistered, again.registerAs(u"Gamma"));
+    EXPECT_EQ(0, again.registerAs(u"Gamma")) << "the failure was for one call";
+    EXPECT_EQ(2, wendotest::counters().processes);
+    again.end();
+    EXPECT_EQ(1, wendotest::counters().processes);
+    EXPECT_EQ(1u, again.count.load());
+}
+
+TEST(RuntimeStartup, SocketLayerNestsAndClassifiedsAreReleased) {
+    const int before = wendotest::socketDepth();
+    WendoSocketStartup();
+    WendoSocketStartup();
+    EXPECT_EQ(before + 2, wendotest::socketDepth());
+    WendoSocketCleanup();
+    EXPECT_EQ(before + 1, wendotest::socketDepth());
+    WendoSocketCleanup();
+    EXPECT_EQ(before, wendotest::socketDepth());
+    EXPECT_LT(WendoSocketCleanup(), 0) << "a cleanup without its start-up";
+    EXPECT_EQ(before, wendotest::socketDepth());
+
+    IWendoClassifieds* classifieds = nullptr;
+    ASSERT_EQ(0, CreateWendoClassifieds(&classifieds));
+    ASSERT_NE(nullptr, classifieds);
+    EXPECT_EQ(0u, classifieds->Release());
+    wendotest::failNext("CreateWendoClassifieds", wendo::k_Fail);
+    EXPECT_EQ(wendo::k_Fail, CreateWendoClassifieds(&classifieds));
+    EXPECT_EQ(nullptr, classifieds);
+}
+
+} // namespace
