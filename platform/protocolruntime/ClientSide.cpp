@@ -43,14 +43,11 @@ std::shared_ptr<RemoteVariable> FindVariable(const std::u16string& url) {
 } // namespace
 
 // ---- RemotePoint.
-RemotePoint::RemotePoint(RealTime& owner, std::intptr_t clientHandle, const ITEMSTATE& state)
-    : m_owner(owner), m_clientHandle(clientHandle), m_state(state) {
-    m_owner.AddRef();
-}
+RemotePoint::RemotePoint(std::shared_ptr<RealTimeCore> core, std::intptr_t clientHandle,
+                         const ITEMSTATE& state)
+    : m_core(core), m_clientHandle(clientHandle), m_gate(std::make_shared<CallGate>()), m_state(state) {}
 
-RemotePoint::~RemotePoint() {
-    m_owner.Release();
-}
+RemotePoint::~RemotePoint() = default;
 
 std::int32_t RemotePoint::QueryInterface(const IID& iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IWENDOREALTIMEPOINT3) {
@@ -79,13 +76,13 @@ std::uint32_t RemotePoint::Release() {
             m_link->close();
         }
         // No callback for this subscription after Release returns; one that runs now ends first,
-        // unless this is it.
-        if (m_owner.strand().onThisThread()) {
-            m_gate.closeNoWait();
+        // unless this is it. Queued callbacks hold the gate, not the point.
+        if (m_core->onStrand()) {
+            m_gate->closeNoWait();
         } else {
-            m_gate.closeAndWait();
+            m_gate->closeAndWait();
         }
-        m_owner.strand().post([this] { delete this; });
+        delete this;
     }
     return left;
 }
@@ -182,27 +179,34 @@ void RemotePoint::change(std::uint32_t mask, const VarData& value, std::uint64_t
         }
         m_mask |= mask;
     }
-    // Callbacks run on the owner's runtime thread, never inside a call of the plug-in; the
-    // point's deletion is queued behind them.
-    m_owner.strand().post([this, mask, value, quality, status, time] {
-        if (m_gate.enter()) {
-            m_owner.receiver()->OnDataChangeEx2(m_clientHandle, mask, value, quality, status, time);
-            m_gate.leave();
+    // Callbacks run on the owner's runtime thread, never inside a call of the plug-in.
+    std::shared_ptr<RealTimeCore> core = m_core;
+    std::shared_ptr<CallGate> gate = m_gate;
+    const std::intptr_t handle = m_clientHandle;
+    core->post([core, gate, handle, mask, value, quality, status, time] {
+        if (gate->enter()) {
+            if (core->gate.enter()) {
+                core->receiver->OnDataChangeEx2(handle, mask, value, quality, status, time);
+                core->gate.leave();
+            }
+            gate->leave();
         }
     });
 }
 
 // ---- RealTime.
-RealTime::RealTime(IWendoRealTimeReceiver3* receiver) : m_receiver(receiver) {
-    if (m_receiver != nullptr) {
-        m_receiver->AddRef();
-    }
+RealTime::RealTime(IWendoRealTimeReceiver3* receiver) : m_core(std::make_shared<RealTimeCore>()) {
+    m_core->receiver = receiver;
+    m_core->strand = &m_strand;
+    receiver->AddRef();
 }
 
 RealTime::~RealTime() {
-    if (m_receiver != nullptr) {
-        m_receiver->Release();
+    {
+        std::lock_guard<std::mutex> hold(m_core->lock);
+        m_core->strand = nullptr;
     }
+    // m_strand joins after the queued callbacks, which find the gate closed.
 }
 
 std::int32_t RealTime::QueryInterface(const IID& iid, void** out) {
@@ -222,7 +226,15 @@ std::uint32_t RealTime::AddRef() {
 std::uint32_t RealTime::Release() {
     const std::uint32_t left = --m_count;
     if (left == 0) {
-        if (m_strand.onThisThread()) {
+        // The receiver hears nothing after this returns.
+        const bool onStrand = m_strand.onThisThread();
+        if (onStrand) {
+            m_core->gate.closeNoWait();
+        } else {
+            m_core->gate.closeAndWait();
+        }
+        m_core->receiver->Release();
+        if (onStrand) {
             // The last reference went inside a callback: the strand cannot join itself.
             std::thread([this] { delete this; }).detach();
         } else {
@@ -242,7 +254,7 @@ std::int32_t RealTime::Subscribe(const zu::vor::WChar* url, std::intptr_t client
     if (InjectedFailure("Subscribe", status)) {
         return status;
     }
-    if (url == nullptr || m_receiver == nullptr) {
+    if (url == nullptr) {
         return wendo::k_Fail;
     }
     ITEMSTATE initial;
@@ -250,7 +262,7 @@ std::int32_t RealTime::Subscribe(const zu::vor::WChar* url, std::intptr_t client
     if (state != nullptr) {
         initial = *state;
     }
-    auto* point = new RemotePoint(*this, clientHandle, initial);
+    auto* point = new RemotePoint(m_core, clientHandle, initial);
     const std::u16string text(url);
     std::shared_ptr<RemoteVariable> variable;
     {

@@ -17,6 +17,26 @@ class RealTime;
 class RemotePoint;
 struct RemoteVariable;
 
+// What a real-time object's subscriptions and queued callbacks share with it: the receiver,
+// reached only through the gate, and the strand while the object lives.
+struct RealTimeCore {
+    IWendoRealTimeReceiver3* receiver = nullptr;
+    CallGate gate;
+    std::mutex lock; // guards strand
+    Strand* strand = nullptr;
+    // Queues task on the strand; nothing once the object is gone.
+    void post(std::function<void()> task) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (strand != nullptr) {
+            strand->post(std::move(task));
+        }
+    }
+    bool onStrand() {
+        std::lock_guard<std::mutex> hold(lock);
+        return strand != nullptr && strand->onThisThread();
+    }
+};
+
 // A subscription's way to a variable on another machine (the front end's client connection).
 class RemoteLink {
 public:
@@ -32,7 +52,7 @@ std::unique_ptr<RemoteLink> OpenRemoteLink(RemotePoint& point, const std::u16str
 
 class RemotePoint final : public IWendoRealTimePoint3 {
 public:
-    RemotePoint(RealTime& owner, std::intptr_t clientHandle, const ITEMSTATE& state);
+    RemotePoint(std::shared_ptr<RealTimeCore> core, std::intptr_t clientHandle, const ITEMSTATE& state);
 
     std::int32_t QueryInterface(const IID& iid, void** out) override;
     std::uint32_t AddRef() override;
@@ -60,11 +80,11 @@ public:
 
 private:
     ~RemotePoint();
-    RealTime& m_owner;
+    std::shared_ptr<RealTimeCore> m_core;
     std::intptr_t m_clientHandle;
     std::atomic<std::uint32_t> m_count{1};
-    CallGate m_gate;
-    std::mutex m_lock; // guards the copy and the state
+    std::shared_ptr<CallGate> m_gate; // closed by the last Release
+    std::mutex m_lock;                // guards the copy and the state
     ITEMSTATE m_state;
     std::uint32_t m_mask = 0;
     VarData m_value;
@@ -83,13 +103,11 @@ public:
     std::uint32_t Release() override;
     std::int32_t Subscribe(const zu::vor::WChar* url, std::intptr_t clientHandle, const ITEMSTATE* state,
                            IUnknown** subscription) override;
-    Strand& strand() { return m_strand; }
-    IWendoRealTimeReceiver3* receiver() { return m_receiver; }
 
 private:
     ~RealTime();
     std::atomic<std::uint32_t> m_count{1};
-    IWendoRealTimeReceiver3* m_receiver;
+    std::shared_ptr<RealTimeCore> m_core;
     Strand m_strand;
 };
 
