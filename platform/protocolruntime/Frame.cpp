@@ -52,7 +52,7 @@ public:
         return true;
     }
     bool u16(std::uint16_t& v) {
-        std::uint8_t a, b;
+        std::uint8_t a = 0, b = 0;
         if (left < 2 || !u8(a) || !u8(b)) {
             return false;
         }
@@ -60,7 +60,7 @@ public:
         return true;
     }
     bool u32(std::uint32_t& v) {
-        std::uint16_t a, b;
+        std::uint16_t a = 0, b = 0;
         if (left < 4 || !u16(a) || !u16(b)) {
             return false;
         }
@@ -76,7 +76,7 @@ public:
         return true;
     }
     bool u64(std::uint64_t& v) {
-        std::uint32_t a, b;
+        std::uint32_t a = 0, b = 0;
         if (left < 8 || !u32(a) || !u32(b)) {
             return false;
         }
@@ -91,7 +91,7 @@ public:
         t.clear();
         t.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint16_t c;
+            std::uint16_t c = 0;
             u16(c);
             t.push_back(static_cast<char16_t>(c));
         }

@@ -687,7 +687,7 @@ void Environment::releaseTarget() {
 }
 
 // ---- Clients.
-std::intptr_t ClientEnd::subscribe(const std::u16string& url, std::uint16_t flags) {
+std::intptr_t ClientEnd::subscribe(const std::u16string& url, std::uint16_t flags, Mode mode) {
     auto s = std::make_shared<Subscription>();
     s->client = this;
     const std::intptr_t id = reinterpret_cast<std::intptr_t>(s.get());
@@ -699,9 +699,9 @@ std::intptr_t ClientEnd::subscribe(const std::u16string& url, std::uint16_t flag
         std::lock_guard<std::mutex> hold(m_lock);
         m_subscriptions.push_back(id);
     }
-    m_strand.post([this, s, url, flags, id] {
+    m_strand.post([s, url, flags, id, mode] {
         std::shared_ptr<Environment> environment;
-        std::int32_t status = Route(url, wendo::k_ResolveSubscribe, m_mode, environment);
+        std::int32_t status = Route(url, wendo::k_ResolveSubscribe, mode, environment);
         if (status >= 0) {
             s->environment = environment;
             ITEMSTATE state;
@@ -860,6 +860,15 @@ void ClientEnd::shutdown() {
 
 using namespace wendort;
 
+namespace {
+// The pairs nest; the outermost starts and stops the front end. Start-ups and clean-ups are
+// serialised so that a stop never meets a start.
+std::mutex& SocketLayerLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+} // namespace
+
 bool operator==(const IID& a, const IID& b) noexcept {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
            std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
@@ -868,17 +877,31 @@ bool operator==(const IID& a, const IID& b) noexcept {
 extern "C" {
 
 std::int32_t WendoSocketStartup() {
-    std::lock_guard<std::mutex> hold(TheRegistry().lock);
-    ++TheRegistry().socketDepth;
+    std::lock_guard<std::mutex> layer(SocketLayerLock());
+    bool first;
+    {
+        std::lock_guard<std::mutex> hold(TheRegistry().lock);
+        first = TheRegistry().socketDepth++ == 0;
+    }
+    if (first) {
+        StartFrontEnd();
+    }
     return wendo::k_OK;
 }
 
 std::int32_t WendoSocketCleanup() {
-    std::lock_guard<std::mutex> hold(TheRegistry().lock);
-    if (TheRegistry().socketDepth == 0) {
-        return wendo::k_Fail; // a cleanup without its start-up
+    std::lock_guard<std::mutex> layer(SocketLayerLock());
+    bool last;
+    {
+        std::lock_guard<std::mutex> hold(TheRegistry().lock);
+        if (TheRegistry().socketDepth == 0) {
+            return wendo::k_Fail; // a cleanup without its start-up
+        }
+        last = --TheRegistry().socketDepth == 0;
     }
-    --TheRegistry().socketDepth;
+    if (last) {
+        StopFrontEnd();
+    }
     return wendo::k_OK;
 }
 

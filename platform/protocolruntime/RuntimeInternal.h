@@ -106,7 +106,8 @@ public:
     // Takes a report for the client; called with no lock of the runtime held, never blocks.
     virtual void deliver(const wendotest::Report& report) = 0;
 
-    std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags);
+    std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags) { return subscribe(url, flags, m_mode); }
+    std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags, Mode mode);
     void write(std::intptr_t id, const VarData& value);
     void setState(std::intptr_t id, std::uint32_t fieldMask, std::uint16_t flags);
     void unsubscribe(std::intptr_t id);
@@ -138,6 +139,9 @@ void RecordCall(const char* object, int position, std::int64_t first, std::int64
 // True (and status set) when a failure is armed for the function.
 bool InjectedFailure(const char* function, std::int32_t& status);
 void CountFrameRefused();
+// The front end, with the socket layer's first start-up and last clean-up.
+void StartFrontEnd();
+void StopFrontEnd();
 void ClearRemoteVariables();
 
 std::u16string Lower(const std::u16string& text);

@@ -6,3 +6,7 @@ add_library(platform_protocolruntime STATIC ${_pr_sources})
 target_include_directories(platform_protocolruntime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(platform_protocolruntime PUBLIC zu_vor zu_engine Threads::Threads PRIVATE zu_warnings)
 set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_LAYERS platform_protocolruntime)
+
+# What a user runs against the main job: browse, read and write over the client side.
+add_executable(wendoclient ${CMAKE_CURRENT_LIST_DIR}/client/wendoclient.cpp)
+target_link_libraries(wendoclient PRIVATE platform_protocolruntime zu_engine zu_vor platform_valuelib zu_warnings)
