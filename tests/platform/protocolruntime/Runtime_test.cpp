@@ -1,3 +1,4 @@
+#include "WendoXTPort.h"
 #include "platform/protocolruntime/RuntimeFakes.h"
 #include "protocolruntimeTest.h"
 #include "wendoRuntimeTest.h"
@@ -230,6 +231,56 @@ TEST_F(RuntimeTest, ProcessNamesAreRegisteredOnce) {
     again.end();
     EXPECT_EQ(1, wendotest::counters().processes);
     EXPECT_EQ(1u, again.count.load());
+}
+
+// An XT environment as the XT library stand-in hands it over.
+class XTPort final : public wendo::IXTEnvironmentPort {
+public:
+    std::atomic<int> subscribes{0};
+    std::atomic<bool> released{false};
+    std::int32_t subscribe(const zu::vor::WChar*, std::intptr_t clientHandle, const ITEMSTATE&,
+                           std::intptr_t& serverHandle) override {
+        ++subscribes;
+        serverHandle = clientHandle;
+        return 0;
+    }
+    void unsubscribe(std::intptr_t) override {}
+    void requestDataChange(std::intptr_t, const VarData&, zu::security::AccessTokenPtr) override {}
+    void setState(std::intptr_t, const ITEMSTATE&) override {}
+    std::int32_t getAccessRights(std::intptr_t, zu::security::AccessTokenPtr, std::uint16_t& bits) override {
+        bits = 1;
+        return 0;
+    }
+    IWendoBrowser* newBrowser() override { return nullptr; }
+    void releasePort() override { released = true; }
+};
+
+TEST_F(RuntimeTest, ClientsGetXTWhereBothModesAreRegisteredUnlessTheyAskForClassic) {
+    XTPort port;
+    wendo::IXTEnvironmentSink* sink = nullptr;
+    ASSERT_EQ(0, wendo::RegisterXTEnvironment(u"KestroCtrlEnv", u"fervsrv", &port, &sink));
+    struct Case {
+        bool xt;
+        int xtSubscribes;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        port.subscribes = 0;
+        wendotest::Client client(Token(), c.xt);
+        const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T");
+        Report report;
+        ASSERT_TRUE(NextOf(client, Report::Answer, report));
+        EXPECT_EQ(0, report.status);
+        client.waitIdle();
+        EXPECT_EQ(c.xtSubscribes, port.subscribes.load());
+        if (c.xt) {
+            const VarData value(6.0);
+            sink->onDataChange(id, 1, &value, 0, 0, nullptr);
+            ASSERT_TRUE(NextOf(client, Report::Data, report));
+            EXPECT_EQ(6.0, report.value.getDoubleValue());
+        }
+    }
+    sink->close();
+    EXPECT_TRUE(port.released.load());
 }
 
 TEST(RuntimeStartup, SocketLayerNestsAndClassifiedsAreReleased) {
