@@ -206,12 +206,32 @@ private:
     std::shared_ptr<Environment> m_environment;
 };
 
+// The end stops the runtime's calls into the process object; its reference goes with the
+// registration's last release, the process's last touch of the runtime, since a process object
+// may end itself with that reference.
 class ProcessRegistration : public Counted<IWendoProcessRegistration> {
 public:
     explicit ProcessRegistration(std::shared_ptr<Registry::Process> process) : m_process(process) {}
+    ~ProcessRegistration() override {
+        end();
+        IPMProcess* object = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(TheRegistry().lock);
+            std::swap(object, m_process->object);
+        }
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
     std::int32_t Reserved3() override { return wendo::k_NotImplemented; }
     std::int32_t EndRegistration() override {
         RecordCall("process registration", 4, 0, 0);
+        end();
+        return wendo::k_OK;
+    }
+
+private:
+    void end() {
         Registry& r = TheRegistry();
         {
             std::lock_guard<std::mutex> hold(r.lock);
@@ -219,18 +239,7 @@ public:
                               r.processes.end());
         }
         m_process->gate->closeAndWait();
-        IPMProcess* object = nullptr;
-        {
-            std::lock_guard<std::mutex> hold(r.lock);
-            std::swap(object, m_process->object);
-        }
-        if (object != nullptr) {
-            object->Release();
-        }
-        return wendo::k_OK;
     }
-
-private:
     std::shared_ptr<Registry::Process> m_process;
 };
 

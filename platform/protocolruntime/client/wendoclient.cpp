@@ -7,6 +7,7 @@
 //
 // Exit status: 0 done, 1 usage, 2 no answer or refused.
 #include "WendoClient.h"
+#include "WendoDataChangeReceiver.h"
 #include "WendoRuntime.h"
 
 #include "zu/vor/UTF8.h"
@@ -33,25 +34,10 @@ std::string Narrow(const std::u16string& text) {
 }
 
 // Keeps the latest change of the one subscription.
-class Receiver final : public IWendoRealTimeReceiver3 {
+class Receiver final : public wendo::DataChangeReceiver {
 public:
-    std::int32_t QueryInterface(const IID&, void** out) override {
-        *out = nullptr;
-        return wendo::k_NoInterface;
-    }
     std::uint32_t AddRef() override { return 2; }
     std::uint32_t Release() override { return 1; } // lives on main's stack
-    std::int32_t OnDataChange(std::intptr_t, std::uint32_t, const VarData&, std::uint32_t,
-                              const FILETIME&) override {
-        return 0;
-    }
-    std::int32_t OnAttributeChange(std::intptr_t, const ITEMDETAILS&) override { return 0; }
-    std::int32_t OnStatusChange(std::intptr_t, std::uint32_t) override { return 0; }
-    std::int32_t OnInSync(std::uint32_t) override { return 0; }
-    std::int32_t OnDataChangeEx(std::intptr_t, std::uint32_t, const VarData&, std::uint64_t,
-                                const FILETIME&) override {
-        return 0;
-    }
     std::int32_t OnDataChangeEx2(std::intptr_t, std::uint32_t mask, const VarData&, std::uint64_t quality,
                                  std::uint32_t, const zu::vor::AbsTime&) override {
         std::lock_guard<std::mutex> hold(lock);

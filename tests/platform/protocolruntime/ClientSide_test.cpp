@@ -1,3 +1,4 @@
+#include "WendoDataChangeReceiver.h"
 #include "WendoRuntime.h"
 #include "wendoRuntimeTest.h"
 
@@ -19,30 +20,15 @@ struct Change {
 };
 
 // Records the runtime's callbacks; owned by the test.
-class Receiver final : public IWendoRealTimeReceiver3 {
+class Receiver final : public wendo::DataChangeReceiver {
 public:
-    std::int32_t QueryInterface(const IID&, void** out) override {
-        *out = nullptr;
-        return wendo::k_NoInterface;
-    }
     std::uint32_t AddRef() override { return ++count; }
     std::uint32_t Release() override { return --count; }
-    std::int32_t OnDataChange(std::intptr_t, std::uint32_t, const VarData&, std::uint32_t,
-                              const FILETIME&) override {
-        return 0;
-    }
-    std::int32_t OnAttributeChange(std::intptr_t, const ITEMDETAILS&) override { return 0; }
-    std::int32_t OnStatusChange(std::intptr_t, std::uint32_t) override { return 0; }
-    std::int32_t OnInSync(std::uint32_t) override { return 0; }
     std::int32_t OnDataChangeEx2(std::intptr_t handle, std::uint32_t mask, const VarData& value,
                                  std::uint64_t quality, std::uint32_t, const zu::vor::AbsTime&) override {
         std::lock_guard<std::mutex> hold(lock);
         changes.push_back(Change{handle, mask, value, quality});
         arrived.notify_all();
-        return 0;
-    }
-    std::int32_t OnDataChangeEx(std::intptr_t, std::uint32_t, const VarData&, std::uint64_t,
-                                const FILETIME&) override {
         return 0;
     }
     bool waitFor(std::size_t n) {

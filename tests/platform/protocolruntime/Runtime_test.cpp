@@ -228,8 +228,11 @@ TEST_F(RuntimeTest, ProcessNamesAreRegisteredOnce) {
     EXPECT_EQ(wendo::k_AlreadyRegistered, again.registerAs(u"Gamma"));
     EXPECT_EQ(0, again.registerAs(u"Gamma")) << "the failure was for one call";
     EXPECT_EQ(2, wendotest::counters().processes);
-    again.end();
+    again.registration->EndRegistration();
     EXPECT_EQ(1, wendotest::counters().processes);
+    EXPECT_EQ(2u, again.count.load()) << "the runtime's reference goes with the registration's last release";
+    again.registration->Release();
+    again.registration = nullptr;
     EXPECT_EQ(1u, again.count.load());
 }
 
