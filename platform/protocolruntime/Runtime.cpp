@@ -712,7 +712,10 @@ std::intptr_t ClientEnd::subscribe(const std::u16string& url, std::uint16_t flag
         std::shared_ptr<Environment> environment;
         std::int32_t status = Route(url, wendo::k_ResolveSubscribe, mode, environment);
         if (status >= 0) {
-            s->environment = environment;
+            {
+                std::lock_guard<std::mutex> hold(TheRegistry().lock); // a close reads it
+                s->environment = environment;
+            }
             ITEMSTATE state;
             std::memset(&state, 0, sizeof state);
             state.fieldMask = 1;

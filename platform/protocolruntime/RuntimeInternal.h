@@ -6,6 +6,7 @@
 #include "WendoXTPort.h"
 #include "wendoRuntimeTest.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -84,8 +85,9 @@ struct Subscription {
     ClientEnd* client = nullptr;
     std::shared_ptr<Environment> environment;
     std::intptr_t serverHandle = 0;
-    bool answered = false;
-    bool closed = false;
+    // Set under the registry's lock; read without it on the client's strand.
+    std::atomic<bool> answered{false};
+    std::atomic<bool> closed{false};
     bool bitsKnown = false;
     std::uint16_t bits = 0;
     std::vector<wendotest::Report> pending; // reports before the answer and the first rights
@@ -106,7 +108,9 @@ public:
     // Takes a report for the client; called with no lock of the runtime held, never blocks.
     virtual void deliver(const wendotest::Report& report) = 0;
 
-    std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags) { return subscribe(url, flags, m_mode); }
+    std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags) {
+        return subscribe(url, flags, m_mode);
+    }
     std::intptr_t subscribe(const std::u16string& url, std::uint16_t flags, Mode mode);
     void write(std::intptr_t id, const VarData& value);
     void setState(std::intptr_t id, std::uint32_t fieldMask, std::uint16_t flags);

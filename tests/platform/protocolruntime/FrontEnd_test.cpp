@@ -101,6 +101,8 @@ private:
 
 class FrontEndTest : public ::testing::Test {
 protected:
+    // Set before any runtime thread exists: the browser is read on them.
+    FrontEndTest() { environment.browser.names = {u"A", u"B"}; }
     void SetUp() override {
         wendotest::reset();
         environment.registerAs(u"KestroCtrlEnv");
@@ -125,7 +127,6 @@ TEST_F(FrontEndTest, TheClientProgramBrowsesReadsAndWrites) {
     ASSERT_EQ(0, RunClient("browse '\\\\127.0.0.1'", output)) << output;
     EXPECT_EQ("Alpha\n", output);
 
-    environment.browser.names = {u"A", u"B"};
     ASSERT_EQ(0, RunClient("browse '\\\\127.0.0.1\\Alpha\\F'", output)) << output;
     EXPECT_EQ("A\nB\n", output);
 
