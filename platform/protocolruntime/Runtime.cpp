@@ -84,6 +84,27 @@ private:
 
 void CloseEnvironment(const std::shared_ptr<Environment>& environment);
 
+// The receiver the runtime names when it asks an environment for a browser; it lives as long
+// as the process, so a browser may keep it.
+class BrowseReceiver final : public IWendoBrowserReceiver {
+public:
+    std::int32_t QueryInterface(const IID& iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IWENDOBROWSERRECEIVER) {
+            *out = this;
+            return wendo::k_OK;
+        }
+        *out = nullptr;
+        return wendo::k_NoInterface;
+    }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+};
+
+BrowseReceiver& TheBrowseReceiver() {
+    static BrowseReceiver* receiver = new BrowseReceiver;
+    return *receiver;
+}
+
 class Classifieds : public Counted<IWendoClassifieds> {};
 
 class CERegistration : public Counted<IWendoCERegistration> {
@@ -671,7 +692,7 @@ IWendoBrowser* Environment::newBrowser() {
         browser = port->newBrowser();
     } else {
         RecordCall("ICERealTime3", 3, 0, 0);
-        if (classic->NewBrowser(u"", nullptr, &browser) < 0) {
+        if (classic->NewBrowser(u"", &TheBrowseReceiver(), &browser) < 0) {
             browser = nullptr;
         }
     }

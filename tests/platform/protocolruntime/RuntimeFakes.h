@@ -102,8 +102,12 @@ public:
         }
     }
 
-    std::int32_t NewBrowser(const zu::vor::WChar*, IWendoBrowserReceiver*, IWendoBrowser** out) override {
+    std::int32_t NewBrowser(const zu::vor::WChar*, IWendoBrowserReceiver* receiver,
+                            IWendoBrowser** out) override {
         called();
+        if (receiver == nullptr) {
+            return wendo::k_Fail; // a browser keeps a reference to its receiver
+        }
         browser.AddRef();
         *out = &browser;
         return 0;
