@@ -220,6 +220,44 @@ TEST_F(RuntimeTest, BrowsingAMachineListsProcessesAndAFolderUsesTheEnvironment) 
     second.end();
 }
 
+TEST_F(RuntimeTest, CallsAreRecordedWithTheirTablePositions) {
+    wendotest::clearCalls();
+    environment.registration->ItemAdded(77, 1);
+    environment.registration->BeginStatusChange(1);
+    environment.registration->SetServerStatus(1, 0x0ABC7000u);
+    environment.registration->EndStatusChange(1);
+    wendotest::Client client(Token());
+    const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T", 0x20);
+    Report report;
+    ASSERT_TRUE(NextOf(client, Report::Answer, report));
+    client.setState(id, 1, 8);
+    client.write(id, VarData(1.0));
+    client.unsubscribe(id);
+    client.waitIdle();
+
+    struct Expected {
+        const char* object;
+        int position;
+        std::int64_t first;
+        std::int64_t second;
+    };
+    const std::int64_t server = id + 1; // the fake's server handle
+    const Expected expected[] = {
+        {"registration", 7, 77, 1},      {"registration", 8, 1, 0},      {"registration", 16, 1, 0x0ABC7000},
+        {"registration", 9, 1, 0},       {"IPMProcess", 4, 1, 0},        {"ICERealTime3", 4, id, 0x20},
+        {"ICERealTime3", 10, server, 0}, {"ICERealTime3", 7, server, 8}, {"ICERealTime3", 11, server, 0},
+        {"ICERealTime3", 5, server, 0},
+    };
+    const std::vector<wendotest::Call> calls = wendotest::calls();
+    ASSERT_EQ(sizeof expected / sizeof expected[0], calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(expected[i].object, calls[i].object) << i;
+        EXPECT_EQ(expected[i].position, calls[i].position) << i;
+        EXPECT_EQ(expected[i].first, calls[i].first) << i;
+        EXPECT_EQ(expected[i].second, calls[i].second) << i;
+    }
+}
+
 TEST_F(RuntimeTest, ProcessNamesAreRegisteredOnce) {
     Process again;
     EXPECT_EQ(wendo::k_AlreadyRegistered, again.registerAs(u"ALPHA"));
