@@ -199,6 +199,38 @@ TEST_F(RuntimeTest, CloseWaitsForACallInFlightAndNothingFollows) {
     environment.registration = nullptr;
 }
 
+TEST_F(RuntimeTest, AnUnsubscribeMadeBeforeTheAnswerWaitsForItAndLaterReportsAreDropped) {
+    {
+        std::lock_guard<std::mutex> hold(environment.lock);
+        environment.holdSubscribe = true;
+    }
+    wendotest::Client client(Token());
+    const std::intptr_t id = client.subscribe(u"\\\\m\\Alpha\\T");
+    {
+        std::unique_lock<std::mutex> hold(environment.lock);
+        ASSERT_TRUE(environment.changed.wait_for(hold, std::chrono::seconds(10),
+                                                 [this] { return environment.inSubscribe; }));
+    }
+    client.unsubscribe(id);
+    {
+        std::lock_guard<std::mutex> hold(environment.lock);
+        EXPECT_TRUE(environment.unsubscribed.empty()) << "no server handle before the answer";
+        environment.holdSubscribe = false;
+    }
+    environment.changed.notify_all();
+    client.waitIdle();
+    ASSERT_EQ(1u, environment.unsubscribed.size());
+    EXPECT_EQ(id + 1, environment.unsubscribed[0]) << "the handle the subscribe answered";
+
+    Report report;
+    ASSERT_TRUE(NextOf(client, Report::Answer, report));
+    const VarData value(3.0);
+    environment.receiver->OnDataChange(id, 1, &value, 0, 0, nullptr);
+    // Reports are queued inside the receiver call, so one would be there already.
+    EXPECT_FALSE(client.nextReport(report, 0)) << "a report after the unsubscribe reaches nobody";
+    EXPECT_EQ(0, wendotest::counters().subscriptions);
+}
+
 TEST_F(RuntimeTest, BrowsingAMachineListsProcessesAndAFolderUsesTheEnvironment) {
     Process second;
     ASSERT_EQ(0, second.registerAs(u"Beta"));
