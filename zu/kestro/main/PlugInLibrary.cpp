@@ -2,15 +2,13 @@
 
 #include "zu/kestro/IGetInterface.h"
 #include "zu/kestro/InterfaceIDs.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/CarriedPlugIns.h"
 #include "zu/kestro/plugin/GetPlugInID.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
 #include "zu/vor/Exception.h"
-#include "zu/vor/ExceptionReport.h"
 #include "zu/vor/osdep/OSException.h"
 #include "zu/vor/osdep/Path.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -42,13 +40,7 @@ PlugInLibrary::PlugInLibrary(const zu::vor::WideString& path, plugin::IPlugInRx3
     : m_module(path, true, false), m_plugIn(load(path, host)) {}
 
 PlugInLibrary::~PlugInLibrary() {
-    try {
-        releasePlugIn();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_PlugInLibrarySource, k_DestructorLine);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_PlugInLibrarySource, k_DestructorLine);
-    }
+    ReportingFailures(k_PlugInLibrarySource, k_DestructorLine, [this] { releasePlugIn(); });
 }
 
 plugin::IPlugIn* PlugInLibrary::load(const zu::vor::WideString& path, plugin::IPlugInRx3* host) {
@@ -82,13 +74,7 @@ plugin::IPlugIn* PlugInLibrary::load(const zu::vor::WideString& path, plugin::IP
             m_id = plugin::GetPlugInID(m_name);
         }
     } catch (...) {
-        try {
-            plugIn->release();
-        } catch (const std::exception& e) {
-            zu::vor::ReportUnexpectedException(&e, k_PlugInLibrarySource, k_PlugInNoInterfaceLine);
-        } catch (...) {
-            zu::vor::ReportUnexpectedException(nullptr, k_PlugInLibrarySource, k_PlugInNoInterfaceLine);
-        }
+        ReportingFailures(k_PlugInLibrarySource, k_PlugInNoInterfaceLine, [plugIn] { plugIn->release(); });
         throw;
     }
     return plugIn;

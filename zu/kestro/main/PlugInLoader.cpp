@@ -89,13 +89,30 @@ void ReportError(plugin::IPlugInRx3* host, const WideString& text) {
     }
 }
 
-// Enters a carried plug-in into the map of its kind when it is of that kind; the entry reports
-// its own failures, so a null or a plug-in of another kind is left out silently.
+// Enters the plug-in into the map of a kind when it offers the kind's interface; false when it
+// does not. An id already in the map keeps its plug-in.
 template <typename Kind, typename Map>
-void EnterCarried(plugin::IPlugIn* plugIn, std::uint32_t id, Map& map) {
-    if (auto* ofKind = dynamic_cast<Kind*>(plugIn)) {
-        map.emplace(id, ofKind);
+bool EnterIfOfKind(plugin::IPlugIn* plugIn, std::uint32_t id, Map& map) {
+    auto* ofKind = dynamic_cast<Kind*>(plugIn);
+    if (ofKind == nullptr) {
+        return false;
     }
+    map.emplace(id, ofKind);
+    return true;
+}
+
+// The same for a configuration plug-in, whose type is registered first, also when the id is
+// taken in the map: without its record the type could save no monad state and would count as
+// priority 0 in conflicts. The registry keeps the first record of a type.
+bool EnterConfigurationIfOfKind(plugin::IPlugIn* plugIn, std::uint32_t id,
+                                PlugInLoader::ConfigurationPlugIns& map) {
+    auto* configuration = dynamic_cast<plugin::IConfigurationPlugIn*>(plugIn);
+    if (configuration == nullptr) {
+        return false;
+    }
+    config::ConfigTypeInfo::registerType(configuration->getConfigInfo());
+    map.emplace(id, configuration);
+    return true;
 }
 
 } // namespace
@@ -114,21 +131,19 @@ PlugInLoader::PlugInLoader(plugin::IPlugInRx3* host) {
 void PlugInLoader::load(plugin::IPlugInRx3* host) {
     plugin::IPlugInRx* rx = host;
 
+    // A carried entry reports its own failures: a null or a plug-in of another kind is left out
+    // silently.
     m_carriedServer = zu_kestro_plugin_WendoRTServer_GetPlugInInterface(rx);
-    EnterCarried<plugin::IRealTimeServerPlugIn>(
+    EnterIfOfKind<plugin::IRealTimeServerPlugIn>(
         m_carriedServer, plugin::GetPlugInID(WideString(u"WendoRTServer")), m_serverPlugIns);
 
     m_carriedClient = zu_kestro_plugin_WendoRTClient_GetPlugInInterface(rx);
-    EnterCarried<plugin::IRealTimeClientPlugIn>(
+    EnterIfOfKind<plugin::IRealTimeClientPlugIn>(
         m_carriedClient, plugin::GetPlugInID(WideString(u"WendoRTClient")), m_clientPlugIns);
 
     m_carriedStorage = zu_kestro_plugin_zel_GetPlugInInterface(rx);
-    // Its type is registered like any configuration plug-in's: without the record the type
-    // could save no monad state and would count as priority 0 in conflicts.
-    if (auto* storage = dynamic_cast<plugin::IConfigurationPlugIn*>(m_carriedStorage)) {
-        config::ConfigTypeInfo::registerType(storage->getConfigInfo());
-        m_configurationPlugIns.emplace(plugin::GetPlugInID(WideString(u"ZEL")), storage);
-    }
+    EnterConfigurationIfOfKind(m_carriedStorage, plugin::GetPlugInID(WideString(u"ZEL")),
+                               m_configurationPlugIns);
 
     const zu::vor::Vector<WideString> paths = zu::vor::osdep::FindFiles().find(
         zu::vor::osdep::JoinPath(GetSystemDirectory(), WideString(k_PlugInPattern)));
@@ -163,35 +178,16 @@ void PlugInLoader::enterModulePlugIn(const WideString& path, const PlugInLibrary
         bool offered = true;
         switch (kind) {
         case plugin::k_RealTimeServerPlugIn:
-            if (auto* server = dynamic_cast<plugin::IRealTimeServerPlugIn*>(plugIn)) {
-                m_serverPlugIns.emplace(id, server);
-            } else {
-                offered = false;
-            }
+            offered = EnterIfOfKind<plugin::IRealTimeServerPlugIn>(plugIn, id, m_serverPlugIns);
             break;
         case plugin::k_RealTimeClientPlugIn:
-            if (auto* client = dynamic_cast<plugin::IRealTimeClientPlugIn*>(plugIn)) {
-                m_clientPlugIns.emplace(id, client);
-            } else {
-                offered = false;
-            }
+            offered = EnterIfOfKind<plugin::IRealTimeClientPlugIn>(plugIn, id, m_clientPlugIns);
             break;
         case plugin::k_DataLoggerPlugIn:
-            if (auto* logger = dynamic_cast<plugin::IDataLoggerPlugIn*>(plugIn)) {
-                m_dataLoggerPlugIns.emplace(id, logger);
-            } else {
-                offered = false;
-            }
+            offered = EnterIfOfKind<plugin::IDataLoggerPlugIn>(plugIn, id, m_dataLoggerPlugIns);
             break;
         case plugin::k_ConfigurationPlugIn:
-            if (auto* configuration = dynamic_cast<plugin::IConfigurationPlugIn*>(plugIn)) {
-                // Registered even when the id is taken in the map: the first record of a type
-                // stays in the registry all the same.
-                config::ConfigTypeInfo::registerType(configuration->getConfigInfo());
-                m_configurationPlugIns.emplace(id, configuration);
-            } else {
-                offered = false;
-            }
+            offered = EnterConfigurationIfOfKind(plugIn, id, m_configurationPlugIns);
             break;
         default:
             // No kind the engine serves: kept and released, in no map.

@@ -4,10 +4,8 @@
 #include "zu/kestro/main/PlugInLibrary.h"
 #include "zu/kestro/main/PlugInLoader.h"
 #include "zu/kestro/main/PlugInLoaderTest.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/IPlugIn.h"
-#include "zu/vor/ExceptionReport.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -18,19 +16,12 @@ namespace {
 constexpr const char* k_SourceFile = "zu/kestro/main/PlugInLoader";
 constexpr std::uint32_t k_ReleaseLine = 210;
 
-// One release at the end: its failure is reported and the others still happen.
-void ReleaseReporting(plugin::IPlugIn*& plugIn) noexcept {
+// Gives up a carried plug-in once.
+void ReleaseCarried(plugin::IPlugIn*& plugIn) noexcept {
     plugin::IPlugIn* held = plugIn;
     plugIn = nullptr;
-    if (held == nullptr) {
-        return;
-    }
-    try {
-        held->release();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, k_ReleaseLine);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, k_ReleaseLine);
+    if (held != nullptr) {
+        ReportingFailures(k_SourceFile, k_ReleaseLine, [held] { held->release(); });
     }
 }
 
@@ -42,17 +33,12 @@ PlugInLoader::~PlugInLoader() {
 
 void PlugInLoader::releaseAll() noexcept {
     for (std::uint32_t i = m_libraries.size(); i-- > 0;) {
-        try {
-            m_libraries[i]->releasePlugIn();
-        } catch (const std::exception& e) {
-            zu::vor::ReportUnexpectedException(&e, k_SourceFile, k_ReleaseLine);
-        } catch (...) {
-            zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, k_ReleaseLine);
-        }
+        PlugInLibrary* library = m_libraries[i];
+        ReportingFailures(k_SourceFile, k_ReleaseLine, [library] { library->releasePlugIn(); });
     }
-    ReleaseReporting(m_carriedServer);
-    ReleaseReporting(m_carriedClient);
-    ReleaseReporting(m_carriedStorage);
+    ReleaseCarried(m_carriedServer);
+    ReleaseCarried(m_carriedClient);
+    ReleaseCarried(m_carriedStorage);
 }
 
 std::unique_ptr<PlugInLoader> PlugInLoaderTestAccess::makeEmpty() {
