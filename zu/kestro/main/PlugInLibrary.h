@@ -12,7 +12,6 @@
 #pragma once
 
 #include "zu/kestro/plugin/IPlugIn.h"
-#include "zu/vor/Noncopyable.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/Vector.h"
 #include "zu/vor/osdep/SharedLibrary.h"
@@ -39,11 +38,13 @@ constexpr std::uint32_t k_PlugInNoInterfaceLine = 66;
 // throws InvalidArgument2 "PlugIn DLL path".
 zu::vor::WideString GetPlugInEntryName(const zu::vor::WideString& path);
 
-class PlugInLibrary : zu::vor::Noncopyable {
+class PlugInLibrary {
 public:
     // Loads the module of path (unloaded when the record is destroyed), then the plug-in
     // (load). A failure unloads the module again and passes on.
     PlugInLibrary(const zu::vor::WideString& path, plugin::IPlugInRx3* host);
+    PlugInLibrary(const PlugInLibrary&) = delete;
+    PlugInLibrary& operator=(const PlugInLibrary&) = delete;
     // Releases the plug-in if that was not done, then unloads the module. Never throws.
     ~PlugInLibrary();
 

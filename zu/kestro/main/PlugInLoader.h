@@ -16,7 +16,6 @@
 // down; no lock.
 #pragma once
 
-#include "zu/vor/Noncopyable.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/Vector.h"
 
@@ -40,7 +39,7 @@ namespace main {
 class PlugInLibrary;
 struct PlugInLoaderTestAccess;
 
-class PlugInLoader : zu::vor::Noncopyable {
+class PlugInLoader {
 public:
     using ServerPlugIns = std::map<std::uint32_t, plugin::IRealTimeServerPlugIn*>;
     using DataLoggerPlugIns = std::map<std::uint32_t, plugin::IDataLoggerPlugIn*>;
@@ -50,6 +49,8 @@ public:
     // Loads every plug-in (load). What fails otherwise than a plug-in module with a standard
     // exception leaves the constructor, after the plug-ins obtained so far are released.
     explicit PlugInLoader(plugin::IPlugInRx3* host);
+    PlugInLoader(const PlugInLoader&) = delete;
+    PlugInLoader& operator=(const PlugInLoader&) = delete;
     // Releases every plug-in. Never throws: a failing release is reported and the rest go on.
     ~PlugInLoader();
 
