@@ -6,6 +6,8 @@
 // std::unique_ptr, and (b) the same over our CriticalSection and manual-reset Event. Every
 // queue allocates one object per message, as a post allocates its copy. allocs_per_post
 // counts the module allocator and operator new together.
+#include "CountingNew.h"
+
 #include "zu/kestro/message/IMessage.h"
 #include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IProcessor.h"
@@ -30,25 +32,6 @@
 #include <vector>
 
 namespace {
-std::atomic<std::uint64_t> g_news{0};
-} // namespace
-
-// Out of line, so that the compiler does not pair the inlined malloc and free as a mismatch.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 using namespace zu::kestro::message;
 using Payload = Message<int, false>;
@@ -56,7 +39,7 @@ using Payload = Message<int, false>;
 constexpr int k_batch = 20000; // messages per iteration
 
 std::uint64_t Allocations() {
-    return g_news.load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
+    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
 }
 
 // Producer threads that each run work(producer, count) when released, then wait again.

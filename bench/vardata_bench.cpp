@@ -6,37 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include "CountingNew.h"
+
 #include <cstring>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations(0);
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// The pair of the counting operator new above, which takes its blocks from malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -80,13 +53,13 @@ VarData MakeDictionary() {
 
 void SharedTextCopy(benchmark::State& state) {
     const VarData text("a shared text value");
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         VarData copy(text);
         benchmark::DoNotOptimize(copy);
     }
-    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                     benchmark::Counter::kAvgIterations);
+    state.counters["allocs/op"] = benchmark::Counter(
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(SharedTextCopy);
 
@@ -94,15 +67,15 @@ void Serialize(benchmark::State& state) {
     const bool compact = state.range(0) != 0;
     const VarData d = MakeDictionary();
     std::vector<std::uint8_t> buffer(d.getSerializedSize(compact));
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         const std::uint32_t size = d.getSerializedSize(compact);
         std::uint8_t* pos = buffer.data();
         d.serialize(pos, buffer.data() + buffer.size(), size, compact);
         benchmark::DoNotOptimize(pos);
     }
-    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                     benchmark::Counter::kAvgIterations);
+    state.counters["allocs/op"] = benchmark::Counter(
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(buffer.size()));
     state.SetLabel(std::to_string(buffer.size()) + " bytes");
@@ -118,14 +91,14 @@ void Deserialize(benchmark::State& state) {
     // The element behind the length word.
     const std::uint8_t* element = buffer.data() + 4;
     const std::uint32_t elementSize = static_cast<std::uint32_t>(buffer.size() - 4);
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = benchsupport::Allocations().load();
     for (auto _ : state) {
         std::uint32_t used = 0;
         VarData back = VarData::deserialize(element, elementSize, used, compact);
         benchmark::DoNotOptimize(back);
     }
-    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                     benchmark::Counter::kAvgIterations);
+    state.counters["allocs/op"] = benchmark::Counter(
+        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * elementSize);
     state.SetLabel(std::to_string(elementSize) + " bytes");
 }
