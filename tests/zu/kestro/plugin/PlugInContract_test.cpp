@@ -1,5 +1,5 @@
 // The plug-in interfaces keep their slot order: plug-in modules built apart call through it.
-#include "support/VirtualSlot.h"
+#include "support/ExpectSlots.h"
 
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/plugin/IConfigurationPlugIn.h"
@@ -11,27 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <type_traits>
 
 namespace {
 
 using namespace zu::kestro::plugin;
+using testsupport::ExpectSlots;
 using testsupport::VirtualSlot;
-
-struct Slot {
-    const char* operation;
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-};
-
-void ExpectSlots(const char* iface, std::initializer_list<Slot> slots) {
-    for (const Slot& s : slots) {
-        EXPECT_EQ(s.expected, s.actual) << iface << "::" << s.operation;
-    }
-}
 
 // Destructors have no member pointer: their two slots show as the gap they leave. Operations of
 // a second base count in that base's own table.
