@@ -34,7 +34,7 @@ struct Failure {
 class StoreFixture : public ::testing::Test {
 protected:
     zeltest::Controls& c = zeltest::controls();
-    unsigned char request[60] = {60};
+    ZELCONFIGREQUEST request{sizeof(ZELCONFIGREQUEST), 0, nullptr, 0, {}, nullptr, {}};
     IzelStorage* storage = nullptr;
 
     void SetUp() override {
@@ -42,7 +42,7 @@ protected:
         c.reset();
         ASSERT_EQ(0, zel::YomInitialize());
         std::int32_t status = 0;
-        storage = zel::YomGetConfigurationEx(request, &status);
+        storage = zel::YomGetConfigurationEx(&request, &status);
         ASSERT_NE(nullptr, storage);
     }
     void TearDown() override {
