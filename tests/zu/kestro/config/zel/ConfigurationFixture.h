@@ -6,6 +6,7 @@
 #include "zu/kestro/config/zel/Object.h"
 #include "zu/kestro/config/zel/YomInitializeTest.h"
 #include "zu/kestro/config/zel/ZelGuid.h"
+#include "zu/vor/StringBase.h"
 
 #include "zel.h"
 #include "zelTest.h"
@@ -13,11 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace zelstore {
 
 namespace zel = zu::kestro::config::zel;
+
+// The units of a wide string, for comparisons that print.
+inline std::u16string U(const zu::vor::WideString& s) {
+    return std::u16string(s.c_str(), s.size());
+}
 
 class ConfigurationFixture : public ::testing::Test {
 protected:
