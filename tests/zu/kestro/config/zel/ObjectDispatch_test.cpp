@@ -10,6 +10,7 @@
 #include "zu/kestro/config/zel/Monad.h"
 #include "zu/kestro/config/zel/Properties.h"
 #include "zu/kestro/config/zel/Schema.h"
+#include "zu/kestro/config/zel/ZELException.h"
 
 #include <set>
 
@@ -175,6 +176,27 @@ TEST_F(ObjectDispatch, ACopiedEngineObjectIsWholeAndTheRemovedOriginalLeavesNoth
     EXPECT_EQ(12u, left.size());
     for (const zu::vor::Guid& id : left)
         EXPECT_EQ(0u, originals.count(id)) << "an original was left behind";
+}
+
+TEST_F(ObjectDispatch, CreatesObjectsOfAClassWithOneReferenceEach) {
+    const std::uint32_t before = c.liveReferences();
+    {
+        const zel::Object created = zel::Object::create(config(), zel::KstMonadID);
+        EXPECT_EQ(zel::Object::k_Monad, created.getType());
+        EXPECT_NE(zu::vor::Guid(), created.getID());
+        EXPECT_EQ(before + 1, c.liveReferences());
+    }
+    EXPECT_EQ(before, c.liveReferences());
+    for (const char* method : {"IzelStorage::CreateInstance", "IzelObject::GetID"}) {
+        c.failCall(method, 1, static_cast<std::int32_t>(0x80004005u), 0);
+        try {
+            zel::Object::create(config(), zel::KstMonadID);
+            ADD_FAILURE() << method << ": not reported";
+        } catch (const zel::ZELException& e) {
+            EXPECT_STREQ("zu/kestro/config/zel/Object", e.file) << method;
+        }
+        EXPECT_EQ(before, c.liveReferences()) << method << ": a reference was left";
+    }
 }
 
 TEST_F(ObjectDispatch, RefusesKindsItCannotHandle) {
