@@ -49,6 +49,14 @@ protected:
 
     zel::Configuration& config() { return *configuration; }
 
+    // A new object of a named kind, with its name.
+    template <class T>
+    T named(const char16_t* name) {
+        T object = T::create(config());
+        object.setName(name);
+        return object;
+    }
+
     // A committed object made directly in the store, with a chosen GUID.
     static zu::vor::Guid made(std::uint32_t data1, const zu::vor::Guid& classId) {
         const ZELGUID id = zeltest::guid(data1);

@@ -19,15 +19,7 @@ using zu::vor::WideString;
 
 namespace {
 
-class StoredNodes : public zelstore::ConfigurationFixture {
-protected:
-    template <class T>
-    T named(const char16_t* name) {
-        T node = T::create(config());
-        node.setName(name);
-        return node;
-    }
-};
+class StoredNodes : public zelstore::ConfigurationFixture {};
 
 TEST_F(StoredNodes, ThePathRunsFromTheTopmostAncestorDown) {
     zel::Process process = named<zel::Process>(u"Plant");

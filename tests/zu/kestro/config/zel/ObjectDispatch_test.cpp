@@ -30,12 +30,6 @@ protected:
         return v;
     }
     template <class T>
-    T named(const char16_t* name) {
-        T node = T::create(config());
-        node.setName(name);
-        return node;
-    }
-    template <class T>
     static std::vector<std::u16string> Names(const Vector<T>& nodes) {
         std::vector<std::u16string> names;
         for (const T& n : nodes)
