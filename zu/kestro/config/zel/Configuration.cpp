@@ -20,8 +20,8 @@ const char* const k_SourceFile = "zu/kestro/config/zel/Configuration";
 const std::int32_t k_Failed = static_cast<std::int32_t>(0x80004005u);
 
 [[noreturn]] void NoConfiguration3(std::int32_t status) {
-    throw ZELException(ZELException("Failed to get IzelConfiguration3 interface.", status), k_SourceFile,
-                       Configuration::k_NoConfiguration3Line);
+    ThrowStatus("Failed to get IzelConfiguration3 interface.", status, k_SourceFile,
+                Configuration::k_NoConfiguration3Line);
 }
 } // namespace
 

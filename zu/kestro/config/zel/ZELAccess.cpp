@@ -14,10 +14,6 @@ namespace {
 const char* const k_SourceFile = "zu/kestro/config/zel/ZELAccess";
 const std::int32_t k_Failed = static_cast<std::int32_t>(0x80004005u);
 
-[[noreturn]] void Fail(const char* message, std::int32_t status, std::uint32_t line) {
-    throw ZELException(ZELException(message, status), k_SourceFile, line);
-}
-
 } // namespace
 
 ZELAccess::ZELAccess() {
@@ -45,8 +41,8 @@ void ZELAccess::getInterfaces(const vor::WideString& name, ZelPtr<IzelStorage>& 
     if (!handed || status < 0) {
         if (status == static_cast<std::int32_t>(0x80040313u))
             throw ZELKstCfgInterfaceNotFound(k_SourceFile, k_NoInterfaceLine);
-        Fail("Failed to get YOM Configuration interface for Kestro", status < 0 ? status : k_Failed,
-             k_NoConfigurationLine);
+        ThrowStatus("Failed to get YOM Configuration interface for Kestro", status < 0 ? status : k_Failed,
+                    k_SourceFile, k_NoConfigurationLine);
     }
 
     void* sync = nullptr;
@@ -54,7 +50,8 @@ void ZELAccess::getInterfaces(const vor::WideString& name, ZelPtr<IzelStorage>& 
     const ZelPtr<IzelSynchronizedConfiguration> lock =
         ZelPtr<IzelSynchronizedConfiguration>::adopt(static_cast<IzelSynchronizedConfiguration*>(sync));
     if (status < 0 || !lock)
-        Fail("Failed to get YOM Synchronize Interface", status < 0 ? status : k_Failed, k_NoSynchronizeLine);
+        ThrowStatus("Failed to get YOM Synchronize Interface", status < 0 ? status : k_Failed, k_SourceFile,
+                    k_NoSynchronizeLine);
 
     storage = handed;
     synchronized = lock;

@@ -81,6 +81,8 @@ TEST_F(ObjectDispatch, ACopiedEngineObjectIsWholeAndTheRemovedOriginalLeavesNoth
     process.setSaveMinutes(5);
     process.setPeriod(2.5);
     process.setPlugInName(u"ZEL");
+    process.setText(u"process text");
+    process.Node::setText(u"node text");
     ASSERT_EQ(0, process.getInterface()->SetI32(zel::property::k_ProcessEventLogging, 1));
     zel::Folder line = named<zel::Folder>(u"Line");
     zel::Folder area = named<zel::Folder>(u"Area");
@@ -100,6 +102,7 @@ TEST_F(ObjectDispatch, ACopiedEngineObjectIsWholeAndTheRemovedOriginalLeavesNoth
     area.setParent(process);
     process.setChildren(List<zel::Node>({line, area}));
 
+    kestro.setACL(acl);
     kestro.setClasses(List({tag}));
     kestro.setProjects(List({project}));
     kestro.setProcesses(List({process}));
@@ -144,6 +147,9 @@ TEST_F(ObjectDispatch, ACopiedEngineObjectIsWholeAndTheRemovedOriginalLeavesNoth
         EXPECT_EQ(5u, pr.getSaveMinutes());
         EXPECT_EQ(2.5, pr.getPeriod());
         EXPECT_EQ(u"ZEL", zelstore::U(pr.getPlugInName()));
+        EXPECT_EQ(u"process text", zelstore::U(pr.getText()));
+        EXPECT_EQ(u"node text", zelstore::U(pr.Node::getText()));
+        EXPECT_TRUE(acl == copy.getACL());
         const Vector<zel::Node> children = pr.getChildren();
         EXPECT_EQ((std::vector<std::u16string>{u"Line", u"Area"}), Names(children));
         EXPECT_EQ(zel::Object::k_Folder, children[0].getType());
