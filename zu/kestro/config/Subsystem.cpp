@@ -6,6 +6,7 @@
 #include "zu/kestro/InterfaceIDs.h"
 #include "zu/kestro/config/BrowseItem.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
+#include "zu/kestro/config/MonadLoader.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/ObjectIndex.h"
@@ -102,11 +103,15 @@ public:
         observerRoot = CountObserverNode(new NodeObserverNode(k_RootName, owner));
         root = new Node(k_RootName, owner, nullptr);
         computer = new Node(zu::vor::osdep::GetCachedHostName(), owner, root.get());
+        monadLoader.reset(new MonadLoader());
+        monadLoader->getClassInfo(classInfo);
     }
 
     // What is left after shutDown, but the index, which nodes reach while they go: it goes
     // with this object.
     void finish() noexcept {
+        monadLoader.reset();
+        classInfo.clear();
         receivers.clear();
         TearDownStep([&] { clientUser.reset(); }, __LINE__);
         TearDownStep([&] { alarmUser.reset(); }, __LINE__);
@@ -233,6 +238,8 @@ public:
     CredentialsPtr clientUser;
     CredentialsPtr alarmUser;
     Receivers receivers; // not counted
+    zu::vor::Vector<MonadClassRecord> classInfo;
+    std::unique_ptr<MonadLoader> monadLoader;
 };
 
 Subsystem::Subsystem(plugin::IPlugInRx* host, IPortOverlord* portOverlord)
@@ -333,7 +340,7 @@ void Subsystem::modifyProcess2(std::uint32_t, bool, const DatabaseParams&, bool,
 }
 
 const zu::vor::Vector<MonadClassRecord>& Subsystem::getClassInfo() const {
-    ThrowNotBuilt(__LINE__);
+    return impl->classInfo;
 }
 
 void Subsystem::beginUpdates(std::uint32_t configType) {
@@ -527,7 +534,7 @@ plugin::IRealTimeClientPlugIn* Subsystem::getClientPlugIn(std::uint32_t id) cons
 }
 
 MonadLoader* Subsystem::getMonadLoader() const noexcept {
-    return nullptr;
+    return impl->monadLoader.get();
 }
 
 void Subsystem::saveState(std::uint32_t objectId, const VarData& state, std::uint32_t configType) {
