@@ -21,18 +21,58 @@ function(zu_add_gtest name)
         ENVIRONMENT "${ZU_TEST_ENVIRONMENT};ZU_RT_ROOT=${_root};ZU_TEST_TMP=${_root};${T_ENVIRONMENT}")
 endfunction()
 
-# zu_add_test_module(<name> TEST <test> SOURCES <files...> [LIBS <targets...>])
-# A loadable module <name>.out for one test, built before it into the system directory of that
-# test's controller file system (<its root>/c/zu-rt/system). Names a module needs from the
-# test itself resolve when it is loaded (the test then sets ENABLE_EXPORTS).
+# zu_add_test_module(<name> TEST <test> SOURCES <files...> [LIBS <targets...>]
+#                     [OUTPUT_NAME <file name>] [SUFFIX <extension>])
+# A loadable module <name>.out (or <file name><extension>) for one test, built before it into the
+# system directory of that test's controller file system (<its root>/c/zu-rt/system). Names a
+# module needs from the test itself resolve when it is loaded (the test then sets ENABLE_EXPORTS).
 function(zu_add_test_module name)
-    cmake_parse_arguments(M "" "TEST" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(M "" "TEST;OUTPUT_NAME;SUFFIX" "SOURCES;LIBS" ${ARGN})
+    if(NOT M_SUFFIX)
+        set(M_SUFFIX ".out")
+    endif()
+    if(NOT M_OUTPUT_NAME)
+        set(M_OUTPUT_NAME ${name})
+    endif()
     add_library(${name} MODULE ${M_SOURCES})
-    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".out"
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${M_SUFFIX}" OUTPUT_NAME "${M_OUTPUT_NAME}"
         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testroot/${M_TEST}/c/zu-rt/system")
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE zu_warnings ${M_LIBS})
     add_dependencies(${M_TEST} ${name})
+endfunction()
+
+# zu_add_monad_test_modules(<test>)
+# The monad libraries of tests/support/monads in the test's system directory: Alarm.MND (classes
+# "Alarm" and "Siren"), Silent.mnd (its entry answers null) and Mute.mnd (no entry). They are
+# built against the engine as a monad library is on the controller: every name they use resolves
+# from the test executable, which therefore carries the whole product and exports its names,
+# together with the function through which the modules report what they release
+# (support/monads/ModuleReports.h).
+function(zu_add_monad_test_modules test)
+    set(_monads ${CMAKE_SOURCE_DIR}/tests/support/monads)
+    set_target_properties(${test} PROPERTIES ENABLE_EXPORTS ON)
+    target_sources(${test} PRIVATE ${_monads}/ModuleReports.cpp)
+    get_property(_layers GLOBAL PROPERTY ZU_PLATFORM_LAYERS)
+    set(_archives zu_engine zu_vor ${_layers})
+    set(_whole "")
+    set(_includes "")
+    foreach(_a IN LISTS _archives)
+        get_target_property(_type ${_a} TYPE)
+        if(_type STREQUAL "STATIC_LIBRARY")
+            list(APPEND _whole $<TARGET_FILE:${_a}>)
+        endif()
+        list(APPEND _includes $<TARGET_PROPERTY:${_a},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_link_options(${test} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive")
+    foreach(_module Alarm.MND Silent.mnd Mute.mnd)
+        string(REGEX MATCH "^[^.]*" _stem ${_module})
+        string(REGEX MATCH "[.].*$" _suffix ${_module})
+        set(_target ${test}_${_stem}_module)
+        zu_add_test_module(${_target} TEST ${test} OUTPUT_NAME ${_stem} SUFFIX ${_suffix}
+            SOURCES ${_monads}/${_stem}Library.cpp)
+        target_include_directories(${_target} PRIVATE ${_includes})
+    endforeach()
 endfunction()
 
 # Every tests/<path>/<x>_test.cpp becomes the test executable <path>_<x>_test,

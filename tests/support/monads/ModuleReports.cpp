@@ -1,0 +1,33 @@
+#include "support/monads/ModuleReports.h"
+
+#include <utility>
+
+namespace monadtest {
+
+namespace {
+
+std::function<void(const std::string&)>& Hook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+} // namespace
+
+std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+void OnReport(std::function<void(const std::string&)> hook) {
+    Hook() = std::move(hook);
+}
+
+} // namespace monadtest
+
+extern "C" void zuMonadModuleReport(const char* module, const char* event) {
+    const std::string report = std::string(module) + ": " + event;
+    if (monadtest::Hook()) {
+        monadtest::Hook()(report);
+    }
+    monadtest::Reports().push_back(report);
+}
