@@ -1,6 +1,7 @@
 // A time group for subscriber tests: a real TimeGroup whose subscribe and unsubscribe calls are
 // recorded in a shared log with the subscriber handed over, and whose subscribe can be made to
-// fail as a list that cannot grow does (bad_alloc, nothing listed). Destroying it destroys the
+// fail as a list that cannot grow does (bad_alloc, nothing listed); an optional action runs inside
+// unsubscribe. Destroying it destroys the
 // real group, which tells its subscribers freeingGroup.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "zu/kestro/sig/ITimeGroup.h"
 #include "zu/vor/AbsTime.h"
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -29,6 +31,9 @@ public:
     }
     void unsubscribe(zu::kestro::ITimeGroupSubscriber* subscriber) override {
         log.add(name, "unsubscribe").argument = subscriber;
+        if (onUnsubscribe) {
+            onUnsubscribe();
+        }
         real.unsubscribe(subscriber);
     }
     zu::vor::AbsTime latestTime() const override { return real.latestTime(); }
@@ -39,6 +44,7 @@ public:
     std::string name;
     CallLog& log;
     bool failSubscribe = false;
+    std::function<void()> onUnsubscribe;
 
 private:
     zu::kestro::TimeGroup real;
