@@ -437,8 +437,8 @@ TYPED_TEST(EveryPair, ValuesBreaksAndEscapesCarryTheStamp) {
 }
 
 // An upstream that answers false leaves the reader's value and time unwritten, for values and
-// escapes alike.
-TYPED_TEST(EveryPair, UpstreamFalseWritesNothing) {
+// escapes alike; without an output, writes, breaks and escapes reach nobody.
+TYPED_TEST(EveryPair, NoUpstreamValueNoOutputNothingWritten) {
     using A = typename TypeParam::A;
     using B = typename TypeParam::B;
     Chain<A, B> chain;
@@ -453,6 +453,14 @@ TYPED_TEST(EveryPair, UpstreamFalseWritesNothing) {
     EXPECT_FALSE(chain.sink.pullEscape(StreamBaseType::k_EscapeQuality, payload, time));
     EXPECT_EQ("d:4", Show(payload));
     EXPECT_EQ(WordsOf(AbsTime::max), WordsOf(time));
+
+    chain.converter->disconnectOutput();
+    chain.log.clear();
+    chain.source.push(Input<A>());
+    chain.source.pushBreak();
+    chain.source.pushEscape(StreamBaseType::k_EscapeQuality, payload);
+    EXPECT_TRUE(chain.log.calls.empty());
+    EXPECT_TRUE(chain.sink.received.empty());
 }
 
 // A source whose stream is timed, or of another value type, gives no in, while the subscription

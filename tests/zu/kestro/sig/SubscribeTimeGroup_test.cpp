@@ -138,12 +138,31 @@ TEST_F(SubscriberLifecycle, AFailedSubscribeRecordsNoGroup) {
     EXPECT_TRUE(log.calls.empty());
 }
 
-// Joining a group with a batch open takes the batch's time before switchGroup returns.
+namespace {
+
+// Counts the begins that reach the subscriber.
+class CountingSubscriber : public SubscribeTimeGroup {
+public:
+    void begin(const AbsTime& batchTime) override {
+        ++begins;
+        SubscribeTimeGroup::begin(batchTime);
+    }
+    int begins = 0;
+};
+
+} // namespace
+
+// Joining a group with a batch open takes the batch's time before switchGroup returns; joining
+// the same group again inside the batch is told begin again.
 TEST_F(SubscriberLifecycle, JoiningInsideABatchTakesItsTime) {
     TimeGroup group;
     group.begin(kBatch);
-    SubscribeTimeGroup s;
+    CountingSubscriber s;
     s.switchGroup(&group);
+    EXPECT_EQ(1, s.begins);
     EXPECT_TRUE(s.seen);
+    EXPECT_EQ(WordsOf(kBatch), WordsOf(s.stamp()));
+    s.switchGroup(&group);
+    EXPECT_EQ(2, s.begins);
     EXPECT_EQ(WordsOf(kBatch), WordsOf(s.stamp()));
 }
