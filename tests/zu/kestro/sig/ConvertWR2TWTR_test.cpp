@@ -109,8 +109,8 @@ TEST_F(UntimedToTimed, TheStampSequence) {
     TimeGroup second;
     Chain<double, double> chain;
     ISink* const sinkFace = chain.converter->getSink();
-    std::int64_t second_ = kUnixStart;
-    const auto tick = [&] { return PinWallClock(++second_); };
+    std::int64_t unixSecond = kUnixStart;
+    const auto tick = [&] { return PinWallClock(++unixSecond); };
 
     struct Step {
         const char* what;
@@ -159,7 +159,7 @@ TEST_F(UntimedToTimed, TheStampSequence) {
          }},
         {"the clock set back",
          [&] {
-             second_ = kUnixStart - 86400;
+             unixSecond = kUnixStart - 86400;
              return tick();
          }},
         {"the old group's batches no longer reach it",
