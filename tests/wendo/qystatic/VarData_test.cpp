@@ -126,8 +126,9 @@ TEST_F(VarDataTest, CopiesShareAndAssignmentIsSafeOnSelfAndSharers) {
     VarData b(a);
     EXPECT_EQ(a.getGuts(), b.getGuts());
     EXPECT_EQ(1, valuelibTest::liveValueObjects());
-    a = b; // two values sharing one object
-    a = a;
+    a = b;             // two values sharing one object
+    VarData& self = a; // a plain self-assignment is a compiler warning
+    a = self;
     b = a;
     EXPECT_EQ("shared", Text(a.getAnsiString()));
     b = VarData(1.0);

@@ -148,7 +148,8 @@ TEST(FlexData, CopiesOwnTheirBuffers) {
     FlexData c;
     c = a;
     EXPECT_EQ(-2.0, c.toDouble());
-    c = c;
+    FlexData& self = c; // a plain self-assignment is a compiler warning
+    c = self;
     EXPECT_EQ(-2.0, c.toDouble());
     c = FlexData();
     EXPECT_EQ(nullptr, c.bufferBegin());

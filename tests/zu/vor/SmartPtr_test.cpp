@@ -48,7 +48,8 @@ TEST(SmartPtr, CopiesOfACountedPointerTakeAndGiveUpReferences) {
             RefPtr assigned;
             assigned = copy;
             EXPECT_EQ(3, object.count);
-            assigned = assigned;
+            RefPtr& self = assigned; // a plain self-assignment is a compiler warning
+            assigned = self;
             EXPECT_EQ(3, object.count);
         }
         EXPECT_EQ(1, object.count);

@@ -36,7 +36,8 @@ TEST_F(QueuedMessageTest, AssignmentCopiesTheMessageAndMovesTheReferences) {
         EXPECT_EQ(2, Counted::live);
         ASSERT_NE(nullptr, b.get());
         EXPECT_EQ(1u, b.get()->what());
-        b = b;
+        QueuedMessage& self = b; // a plain self-assignment is a compiler warning
+        b = self;
         EXPECT_EQ(1u, b.get()->what());
         none = a;
         EXPECT_EQ(3, Counted::live);

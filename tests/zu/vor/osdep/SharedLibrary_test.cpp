@@ -157,7 +157,8 @@ TEST(SharedLibrary, ACopyLoadsTheModuleOnceMoreAndEachUnloadsItsOwn) {
         EXPECT_EQ(0u, OpenCount("/c/zu-rt/system/zu_testlib_beta.out"));
         EXPECT_EQ(2u, OpenCount(path));
         EXPECT_EQ(u"/c/zu-rt/system/zu_testlib_alpha.out", Text(target.name()));
-        target = target;
+        SharedLibrary& self = target; // a plain self-assignment is a compiler warning
+        target = self;
         EXPECT_EQ(2u, OpenCount(path));
     }
     EXPECT_EQ(0u, OpenCount(path));
