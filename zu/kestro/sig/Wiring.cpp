@@ -85,6 +85,16 @@ bool buildChain(ConnectionInfo& source, ConnectionInfo& sink, bool request) {
     OneToOne* first = nullptr;
     OneToOne* second = nullptr;
     newConverters(from, to, first, second);
+    // Converters that would not deliver the sink's type (the second of two steps cannot be made
+    // for a sink's code outside 0 to 3) are left out with the rest: the hop is joined directly.
+    if (first != nullptr && (second != nullptr ? second : first)->streamInfo.outputType != to->inputType) {
+        first->release();
+        if (second != nullptr) {
+            second->release();
+        }
+        first = nullptr;
+        second = nullptr;
+    }
     if (first != nullptr) {
         Place(current, first, request);
         Place(current, second, request);

@@ -1,5 +1,6 @@
 #include "zu/kestro/sig/AdapterFactories.h"
 
+#include "support/wiring/AdapterKinds.h"
 #include "support/wiring/NoLiveNodes.h"
 
 #include "wendo/qystatic/VarData.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,46 +28,16 @@ namespace {
 
 using Factories = testsupport::NoLiveNodes;
 
-template <template <typename> class Kind>
-std::string KindOf(IDataItem* item, const char* name) {
-    const char* type = nullptr;
-    if (dynamic_cast<Kind<VarData>*>(item) != nullptr) {
-        type = "VarData";
-    } else if (dynamic_cast<Kind<double>*>(item) != nullptr) {
-        type = "double";
-    } else if (dynamic_cast<Kind<bool>*>(item) != nullptr) {
-        type = "bool";
-    } else if (dynamic_cast<Kind<zu::vor::NarrowString>*>(item) != nullptr) {
-        type = "string";
-    } else {
-        return std::string();
-    }
-    return std::string(name) + "<" + type + ">";
-}
-
-// The class of what a factory made, found by checked casts, and its record: "Class in>out/flags".
+// What a factory made, which it then releases; "none" for null.
 std::string Made(IDataItem* item) {
     if (item == nullptr) {
         return "none";
     }
-    std::string kind;
-    for (const std::string& k :
-         {KindOf<DeltaW>(item, "DeltaW"), KindOf<DeltaTW>(item, "DeltaTW"),
-          KindOf<CycleWatcherW>(item, "CycleWatcherW"), KindOf<CycleWatcherTW>(item, "CycleWatcherTW"),
-          KindOf<MergerW>(item, "MergerW"), KindOf<MergerTW>(item, "MergerTW"),
-          KindOf<SplitterW>(item, "SplitterW"), KindOf<SplitterTW>(item, "SplitterTW")}) {
-        kind += k;
-    }
     const auto* const record = dynamic_cast<ConnectionInfo*>(item);
-    char text[48] = "no record";
-    if (record != nullptr) {
-        std::snprintf(text, sizeof text, "%u>%u/%u", static_cast<unsigned>(record->streamInfo.inputType),
-                      static_cast<unsigned>(record->streamInfo.outputType),
-                      static_cast<unsigned>(record->streamInfo.flags));
-        EXPECT_EQ(item, record->owner) << kind;
-    }
+    EXPECT_TRUE(record != nullptr && record->owner == item);
+    const std::string text = testsupport::AdapterKind(item);
     item->release();
-    return kind + " " + text;
+    return text;
 }
 
 using Factory = std::function<IDataItem*(const StreamInfo*, const StreamInfo*)>;
