@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,13 +324,20 @@ TEST_F(ServerPointTest, FailedConstructionLeavesNothingJoined) {
     struct Case {
         const char* step;
         bool observer, newConnection, connectInput, addPoint;
-        int connections; // made, released again
+        bool connectionMade; // and released again
+        Strings reports;     // none after the failure
     };
     const Case cases[] = {
-        {"observer", true, false, false, false, 0},
-        {"connection", false, true, false, false, 0},
-        {"connect", false, false, true, false, 1},
-        {"add", false, false, false, true, 1},
+        {"observer", true, false, false, false, false, {}},
+        {"connection", false, true, false, false, false, {}},
+        {"connect", false, false, true, false, true, {}},
+        {"add",
+         false,
+         false,
+         false,
+         true,
+         true,
+         {"access:3", "data:15:10:7", "attr:e00:5:ffffffff:1:0", "add"}},
     };
     fullTag();
     for (const Case& c : cases) {
@@ -343,15 +351,12 @@ TEST_F(ServerPointTest, FailedConstructionLeavesNothingJoined) {
         EXPECT_ANY_THROW(make());
         EXPECT_EQ(0, factory.live);
         EXPECT_EQ(0, connect.requests.live);
-        EXPECT_EQ(c.connections == 1, std::find(connect.requests.calls.begin(), connect.requests.calls.end(),
-                                                "release") != connect.requests.calls.end());
-        EXPECT_EQ(nullptr, node->downstream);
+        const auto& calls = connect.requests.calls;
+        EXPECT_EQ(c.connectionMade, std::find(calls.begin(), calls.end(), "release") != calls.end());
+        EXPECT_EQ(nullptr, node->downstream); // the tag's wiring keeps nothing of the point
+        EXPECT_EQ(nullptr, node->requestUpstream);
         EXPECT_TRUE(environment.points.empty());
-        // Nothing reported after the failure: with the add failing, the reports stop at the add.
-        const Strings reports = environment.summary();
-        if (!reports.empty()) {
-            EXPECT_EQ(c.addPoint ? "add" : reports.back(), reports.back());
-        }
+        EXPECT_EQ(c.reports, environment.summary());
     }
 }
 
