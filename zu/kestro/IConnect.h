@@ -42,6 +42,7 @@ protected:
 
 class IConnect2 : public IConnect, public zu::vor::Interface {
 public:
+    using IConnect::newConnection;
     // As the first form; a slave on another computer is served by the client plug-in of that id
     // (0: the default one).
     virtual IConnection* newConnection(IDataItem* item, StreamDataType type, std::uint32_t flags,
