@@ -3,7 +3,6 @@
 #include "PointFakes.h"
 #include "zu/kestro/message/MessageTestSupport.h"
 
-#include "protocolruntimeTest.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManagerTest.h"
 #include "zu/security/AccessRights.h"
 #include "zu/vor/osdep/Thread.h"
@@ -26,7 +25,7 @@ using zu::security::AccessTokenPtr;
 using Strings = std::vector<std::string>;
 
 zu::security::AccessTokenPtr TokenAt(std::uint32_t address) {
-    return protocolruntimetest::AccessToken::make(zu::vor::Guid(), zu::vor::Guid(), {}, address);
+    return SharedToken::make(address);
 }
 
 ITEMSTATE State(std::uint32_t mask, std::uint16_t flags) {

@@ -15,7 +15,9 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPoint.h"
 #include "zu/security/ACL.h"
 #include "zu/vor/Exception.h"
+#include "zu/vor/Guid.h"
 #include "zu/vor/RefCounted.h"
+#include "zu/vor/Vector.h"
 #include "zu/vor/WendoURL.h"
 
 #include <cstdint>
@@ -39,6 +41,26 @@ inline std::string Text(const zu::vor::WendoURL& url) {
     }
     return s;
 }
+
+// A token whose count may go up and down on several threads, as a message carries it from the
+// runtime's thread to the message thread.
+class SharedToken : public zu::vor::RefCountedImplementation<zu::security::IAccessToken,
+                                                             zu::vor::RefCountedThreadSafePolicy> {
+public:
+    explicit SharedToken(std::uint32_t address) : address(address) {}
+    static zu::security::AccessTokenPtr make(std::uint32_t address) {
+        SharedToken* token = new SharedToken(address);
+        token->addRef();
+        return zu::security::AccessTokenPtr(token);
+    }
+    zu::vor::Guid getUserID() const override { return zu::vor::Guid(); }
+    zu::vor::Guid getDomainID() const override { return zu::vor::Guid(); }
+    zu::vor::Vector<zu::vor::Guid> getGroupIDs() const override { return zu::vor::Vector<zu::vor::Guid>(); }
+    std::uint32_t getAddress() const override { return address; }
+
+private:
+    std::uint32_t address;
+};
 
 // What a fake connection or service was asked, in order, across all of them.
 struct Requests {
