@@ -5,10 +5,10 @@
 #include "zu/monads/tag/LinearScaler.h"
 #include "zu/monads/tag/LogicalScaler.h"
 #include "zu/monads/tag/SqrtScaler.h"
-#include "zu/monads/tag/TagAttributeIds.h"
+#include "zu/monads/tag/TagAttributeDictionary.h"
+#include "zu/monads/tag/TagDataType.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace zu {
 namespace monads {
@@ -16,90 +16,40 @@ namespace tag {
 
 namespace {
 
-// Data type codes of a tag.
-constexpr std::uint32_t k_DoubleType = 0;
-constexpr std::uint32_t k_BoolType = 1;
-constexpr std::uint32_t k_BitArrayType = 3;
-constexpr std::uint32_t k_FirstNumericType = 4; // 64-bit FlexData and the numeric sub-kinds
-constexpr std::uint32_t k_LastNumericType = 12; // a double of sub-kind 7
-constexpr std::uint32_t k_SubKind7Type = 12;
-
-// Reads the attributes of one dictionary (the set itself or its Scaling member) for a version.
+// Reads the attributes of one dictionary (the set itself or its Scaling member) for a version,
+// through the attribute dictionary. An attribute the read leaves without value takes the default
+// given here: these parts have defaults where the dictionary has none (UpdateDeadbandEnabled) and
+// where a version-1 set takes none at all.
 class AttributeReader {
 public:
     AttributeReader(const VarData& set, std::uint32_t version) noexcept : m_set(set), m_version(version) {}
 
-    // The stored value, and false when the attribute is absent for the version.
-    bool find(const TagAttribute& attribute, VarData& value) const {
-        if (m_version == 0) {
-            return false;
-        }
-        if (m_version >= 2) {
-            const VarData key(static_cast<double>(attribute.id));
-            if (!m_set.contains(key)) {
-                return false;
-            }
-            value = m_set.lookup(key);
-            return true;
-        }
-        return findByName(attribute.name, value);
+    // The value, or null when the attribute is absent for the version.
+    VarData find(std::uint32_t id) const { return getAttribute(m_set, attributeKey(id), m_version); }
+    double number(std::uint32_t id, double byDefault) const {
+        const VarData found = find(id);
+        return IsAbsent(found) ? byDefault : found.toDouble();
     }
-    double number(const TagAttribute& attribute, double byDefault) const {
-        VarData value;
-        return find(attribute, value) ? value.toDouble() : byDefault;
+    bool truth(std::uint32_t id, bool byDefault) const {
+        const VarData found = find(id);
+        return IsAbsent(found) ? byDefault : found.toBool();
     }
-    bool truth(const TagAttribute& attribute, bool byDefault) const {
-        VarData value;
-        return find(attribute, value) ? value.toBool() : byDefault;
+    VarData value(std::uint32_t id, const VarData& byDefault) const {
+        const VarData found = find(id);
+        return IsAbsent(found) ? byDefault : found;
     }
-    VarData value(const TagAttribute& attribute, const VarData& byDefault) const {
-        VarData value;
-        return find(attribute, value) ? value : byDefault;
-    }
-    // An enumerated attribute's code; a version-1 set may hold the code's text instead.
-    std::uint32_t code(const TagAttribute& attribute, const TagEnumeration& byDefault,
-                       std::initializer_list<TagEnumeration> texts) const {
-        VarData value;
-        if (!find(attribute, value)) {
-            return byDefault.code;
-        }
-        if (m_version == 1 && value.getTypeCode() != VarData::k_Double) {
-            const zu::vor::WideString text = value.toUnicodeString();
-            for (const TagEnumeration& e : texts) {
-                if (text.compare(zu::vor::WideString(e.text)) == 0) {
-                    return e.code;
-                }
-            }
-        }
-        return value.toUInt32();
-    }
+
+    static bool IsAbsent(const VarData& value) noexcept { return value.getTypeCode() == VarData::k_Null; }
 
 private:
-    // Attribute names compare without regard to ASCII case; the exact name is tried first.
-    bool findByName(const zu::vor::WChar* name, VarData& value) const {
-        const VarData key(name);
-        if (m_set.contains(key)) {
-            value = m_set.lookup(key);
-            return true;
-        }
-        const VarData::DictionaryIterator end = m_set.end();
-        for (VarData::DictionaryIterator it = m_set.begin(); it != end; it.next()) {
-            const std::uint32_t code = it.key()->getTypeCode();
-            if ((code == VarData::k_UnicodeString || code == VarData::k_AnsiString) &&
-                it.key()->toUnicodeString().equalsNoCase(name)) {
-                value = *it.value();
-                return true;
-            }
-        }
-        return false;
-    }
-
     const VarData& m_set;
     std::uint32_t m_version;
 };
 
 bool IsNumericType(std::uint32_t dataType) {
-    return dataType == k_DoubleType || (dataType >= k_FirstNumericType && dataType <= k_LastNumericType);
+    // The 64-bit FlexData types and the doubles of every numeric sub-kind but the bit array.
+    return dataType == k_DoubleDataType ||
+           (dataType >= k_SignedFlexDataType && dataType <= k_LastSubKindDataType);
 }
 
 struct ScalingLimits {
@@ -110,8 +60,8 @@ struct ScalingLimits {
 };
 
 ScalingLimits ReadLimits(const AttributeReader& scaling) {
-    return {scaling.number(k_RawMinAttrib, 0.0), scaling.number(k_RawMaxAttrib, 100.0),
-            scaling.number(k_EngineeringMinAttrib, 0.0), scaling.number(k_EngineeringMaxAttrib, 100.0)};
+    return {scaling.number(k_RawMinAttribute, 0.0), scaling.number(k_RawMaxAttribute, 100.0),
+            scaling.number(k_EngineeringMinAttribute, 0.0), scaling.number(k_EngineeringMaxAttribute, 100.0)};
 }
 
 } // namespace
@@ -119,58 +69,58 @@ ScalingLimits ReadLimits(const AttributeReader& scaling) {
 std::unique_ptr<ScalerBase> setUpScaler(const VarData& attributes, std::uint32_t version,
                                         std::uint32_t dataType, bool hasInputItem) {
     const AttributeReader top(attributes, version);
-    VarData scalingSet;
-    if (!top.find(k_ScalingAttrib, scalingSet)) {
+    const VarData scalingSet = top.find(k_ScalingAttribute);
+    if (AttributeReader::IsAbsent(scalingSet)) {
         return nullptr;
     }
     // Reading a member of anything but a dictionary throws the value library's type error.
     const AttributeReader scaling(scalingSet, version);
-    if (!scaling.truth(k_ScalingEnabledAttrib, true)) {
+    if (!scaling.truth(k_ScalingEnabledAttribute, true)) {
         return nullptr;
     }
     if (IsNumericType(dataType)) {
-        const std::uint32_t type =
-            scaling.code(k_NumericScalingTypeAttrib, k_LinearScaling, {k_LinearScaling, k_SquareRootScaling});
-        const bool coerce = scaling.truth(k_CoerceAttrib, false);
+        const VarData type =
+            scaling.value(k_NumericScalingTypeAttribute, VarData(static_cast<double>(k_LinearCode)));
+        const bool coerce = scaling.truth(k_CoerceAttribute, false);
         const ScalingLimits l = ReadLimits(scaling);
-        if (type == k_LinearScaling.code) {
+        if (isEnumerationCode(type, k_LinearCode)) {
             return std::make_unique<LinearScaler>(coerce, l.rawMin, l.rawMax, l.engMin, l.engMax);
         }
-        if (type == k_SquareRootScaling.code) {
+        if (isEnumerationCode(type, k_SquareRootCode)) {
             return std::make_unique<SqrtScaler>(coerce, l.rawMin, l.rawMax, l.engMin, l.engMax);
         }
         return nullptr;
     }
-    if (dataType == k_BoolType && hasInputItem) {
-        return std::make_unique<LogicalScaler>(scaling.truth(k_InvertAttrib, false));
+    if (dataType == k_BoolDataType && hasInputItem) {
+        return std::make_unique<LogicalScaler>(scaling.truth(k_InvertAttribute, false));
     }
-    if (dataType == k_BitArrayType && hasInputItem) {
-        return std::make_unique<BitArrayScaler>(scaling.value(k_InvertMaskAttrib, VarData(0u)),
-                                                scaling.value(k_SelectMaskAttrib, VarData(0xFFFFFFFFu)));
+    if (dataType == k_BitArrayDataType && hasInputItem) {
+        return std::make_unique<BitArrayScaler>(scaling.value(k_InvertMaskAttribute, VarData(0u)),
+                                                scaling.value(k_SelectMaskAttribute, VarData(0xFFFFFFFFu)));
     }
     return nullptr;
 }
 
 std::optional<TagDeadbands> setUpDeadbands(const VarData& attributes, std::uint32_t version,
                                            std::uint32_t dataType) {
-    if (dataType != k_DoubleType && dataType != k_SubKind7Type) {
+    if (dataType != k_DoubleDataType && dataType != k_LastSubKindDataType) {
         return std::nullopt;
     }
     TagDeadbands made;
     const AttributeReader top(attributes, version);
-    if (!top.truth(k_UpdateDeadbandEnabledAttrib, true)) {
+    if (!top.truth(k_UpdateDeadbandEnabledAttribute, true)) {
         return made;
     }
-    VarData hardware;
-    VarData client;
-    const bool hasHardware = top.find(k_HardwareUpdateDeadbandAttrib, hardware);
-    const bool hasClient = top.find(k_ClientUpdateDeadbandAttrib, client);
+    const VarData hardware = top.find(k_HardwareUpdateDeadbandAttribute);
+    const VarData client = top.find(k_ClientUpdateDeadbandAttribute);
+    const bool hasHardware = !AttributeReader::IsAbsent(hardware);
+    const bool hasClient = !AttributeReader::IsAbsent(client);
     if (!hasHardware && !hasClient) {
         return made;
     }
     // Without a Scaling attribute the default limits apply: a reader of version 0 finds nothing.
-    VarData scalingSet;
-    const bool hasScaling = top.find(k_ScalingAttrib, scalingSet);
+    const VarData scalingSet = top.find(k_ScalingAttribute);
+    const bool hasScaling = !AttributeReader::IsAbsent(scalingSet);
     const ScalingLimits l = ReadLimits(AttributeReader(scalingSet, hasScaling ? version : 0));
     if (hasHardware) {
         made.hardware =

@@ -1,12 +1,11 @@
 // Builds the parts of a tag that its attributes configure: the scaler and the two deadbands. The
 // tag calls these at construction and at every live edit, and replaces its parts by the answer.
 //
-// Each attribute is read for the set's version: by numeric id from version 2 on, by display
-// name in version 1 (without regard to ASCII case), not at all in version 0. An attribute that
-// is absent takes its default (ScalingEnabled and UpdateDeadbandEnabled true, the limits 0.0 and
-// 100.0, Linear scaling, Coerce and Invert false, the masks bit arrays 0 and 0xFFFFFFFF), in
-// version 1 as in version 2. A Scaling attribute that is not a dictionary throws
-// TypeErrorException.
+// Each attribute is read for the set's version through the attribute dictionary
+// (TagAttributeDictionary.h). An attribute that is absent takes its default (ScalingEnabled and
+// UpdateDeadbandEnabled true, the limits 0.0 and 100.0, Linear scaling, Coerce and Invert false, the masks
+// bit arrays 0 and 0xFFFFFFFF), in version 1 as in version 2. A Scaling attribute that is not a dictionary
+// throws TypeErrorException.
 #pragma once
 
 #include "zu/monads/tag/IDeadband.h"

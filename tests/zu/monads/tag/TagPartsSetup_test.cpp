@@ -8,6 +8,7 @@
 
 #include "support/NoLiveValues.h"
 #include "support/SameNumber.h"
+#include "support/monads/TagAttributeSets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+using tagtest::Dict;
+using tagtest::Id;
+using tagtest::Name;
 using testsupport::SameNumber;
 using zu::monads::tag::BitArrayScaler;
 using zu::monads::tag::Coercer;
@@ -32,24 +36,6 @@ using zu::monads::tag::SqrtScaler;
 namespace {
 
 class TagPartsSetupTest : public testsupport::NoLiveValues {};
-
-using Entries = std::initializer_list<std::pair<VarData, VarData>>;
-
-VarData Dict(Entries entries) {
-    VarData d = VarData::makeDictionary();
-    for (const auto& e : entries) {
-        d.set(e.first, e.second);
-    }
-    return d;
-}
-
-// A key of a version-2 set, and of a version-1 set.
-VarData Id(std::uint32_t id) {
-    return VarData(static_cast<double>(id));
-}
-VarData Name(const char16_t* name) {
-    return VarData(name);
-}
 
 const std::uint32_t k_AllTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 10000};
 
