@@ -46,36 +46,57 @@ WideString elementOf(std::uint32_t id) {
     return displayName(attributeKey(id)).toUnicodeString();
 }
 
-// The attribute read for the version, or false when it reads as no value and may do so; a
-// required one that reads as no value fails. checked tells the caller whether value is there.
-bool readAttribute(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
-                   std::uint32_t version, VarData& value, bool& checked) {
+enum class Read { Failed, Absent, Present };
+
+// The attribute read for the version into value. One that reads as no value is Absent, unless it
+// is required: then the check has failed.
+Read readAttribute(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
+                   std::uint32_t version, VarData& value) {
     value = getAttribute(dictionary, attributeKey(id), version);
-    checked = value.getTypeCode() != VarData::k_Null;
-    if (!checked && required) {
-        return failAttribute(error, elementOf(id), k_MissingAttributeMessage);
+    if (value.getTypeCode() != VarData::k_Null) {
+        return Read::Present;
     }
-    return true;
+    if (required) {
+        failAttribute(error, elementOf(id), k_MissingAttributeMessage);
+        return Read::Failed;
+    }
+    return Read::Absent;
 }
 
+// As readAttribute; a value that is present must be a number (code 3).
+Read readNumber(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
+                std::uint32_t version, VarData& value) {
+    const Read read = readAttribute(dictionary, id, error, required, version, value);
+    if (read == Read::Present && value.getTypeCode() != VarData::k_Double) {
+        failAttribute(error, elementOf(id), k_NotNumericMessage);
+        return Read::Failed;
+    }
+    return read;
+}
+
+// A number that is not NaN; number is set when one is present.
 bool validateNumberOf(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
                       std::uint32_t version, double& number) {
     VarData value;
-    bool present = false;
-    if (!readAttribute(dictionary, id, error, required, version, value, present)) {
-        return false;
-    }
-    if (!present) {
-        return true;
-    }
-    if (value.getTypeCode() != VarData::k_Double) {
-        return failAttribute(error, elementOf(id), k_NotNumericMessage);
+    const Read read = readNumber(dictionary, id, error, required, version, value);
+    if (read != Read::Present) {
+        return read == Read::Absent;
     }
     number = value.getDoubleValue();
-    if (std::isnan(number)) {
-        return failAttribute(error, elementOf(id), k_NaNMessage);
+    return !std::isnan(number) || failAttribute(error, elementOf(id), k_NaNMessage);
+}
+
+// A value that reads as present must have one of the two type codes.
+bool validateTypeCode(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
+                      std::uint32_t version, std::uint32_t typeCode, std::uint32_t otherTypeCode,
+                      const WChar* message) {
+    VarData value;
+    const Read read = readAttribute(dictionary, id, error, required, version, value);
+    if (read != Read::Present) {
+        return read == Read::Absent;
     }
-    return true;
+    return value.getTypeCode() == typeCode || value.getTypeCode() == otherTypeCode ||
+           failAttribute(error, elementOf(id), message);
 }
 
 bool hasValueOfType(const VarData& value, std::uint32_t typeCode, std::int32_t subKind) {
@@ -138,15 +159,8 @@ bool failAttribute(AttributeError& error, const WideString& element, const WChar
 
 bool validateBoolean(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
                      std::uint32_t version) {
-    VarData value;
-    bool present = false;
-    if (!readAttribute(dictionary, id, error, required, version, value, present)) {
-        return false;
-    }
-    if (present && value.getTypeCode() != VarData::k_Bool) {
-        return failAttribute(error, elementOf(id), k_NotBooleanMessage);
-    }
-    return true;
+    return validateTypeCode(dictionary, id, error, required, version, VarData::k_Bool, VarData::k_Bool,
+                            k_NotBooleanMessage);
 }
 
 bool validateNumber(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
@@ -163,49 +177,31 @@ bool validateDeadband(const VarData& dictionary, std::uint32_t id, AttributeErro
 bool validateNonNegativeNumber(const VarData& dictionary, std::uint32_t id, AttributeError& error,
                                bool required, std::uint32_t version) {
     VarData value;
-    bool present = false;
-    if (!readAttribute(dictionary, id, error, required, version, value, present)) {
-        return false;
-    }
-    if (!present) {
-        return true;
-    }
-    if (value.getTypeCode() != VarData::k_Double) {
-        return failAttribute(error, elementOf(id), k_NotNumericMessage);
+    const Read read = readNumber(dictionary, id, error, required, version, value);
+    if (read != Read::Present) {
+        return read == Read::Absent;
     }
     // Written so that NaN fails too.
-    if (!(value.getDoubleValue() >= 0.0)) {
-        return failAttribute(error, elementOf(id), k_NotPositiveMessage);
-    }
-    return true;
+    return value.getDoubleValue() >= 0.0 || failAttribute(error, elementOf(id), k_NotPositiveMessage);
 }
 
 bool validateText(const VarData& dictionary, std::uint32_t id, AttributeError& error, bool required,
                   std::uint32_t version) {
-    VarData value;
-    bool present = false;
-    if (!readAttribute(dictionary, id, error, required, version, value, present)) {
-        return false;
-    }
-    if (present && value.getTypeCode() != VarData::k_AnsiString &&
-        value.getTypeCode() != VarData::k_UnicodeString) {
-        return failAttribute(error, elementOf(id), k_NotTextMessage);
-    }
-    return true;
+    return validateTypeCode(dictionary, id, error, required, version, VarData::k_AnsiString,
+                            VarData::k_UnicodeString, k_NotTextMessage);
 }
 
 bool validateEnumeration(const VarData& dictionary, std::uint32_t id, const AttributeInfo& description,
                          AttributeError& error, bool required, std::uint32_t version) {
     VarData value;
-    bool present = false;
-    if (!readAttribute(dictionary, id, error, required, version, value, present)) {
-        return false;
-    }
-    if (!present) {
-        return true;
+    const Read read = readAttribute(dictionary, id, error, required, version, value);
+    if (read != Read::Present) {
+        return read == Read::Absent;
     }
     const std::uint32_t count = description.allowedValues.size();
-    for (std::uint32_t i = 0; i < count; ++i) {
+    // The value comparison counts NaN as equal to every number; NaN is no code.
+    const bool nan = value.getTypeCode() == VarData::k_Double && std::isnan(value.getDoubleValue());
+    for (std::uint32_t i = 0; i < count && !nan; ++i) {
         if (value.compare(description.allowedValues[i]) == 0) {
             return true;
         }

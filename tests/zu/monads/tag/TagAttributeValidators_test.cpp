@@ -2,6 +2,7 @@
 
 #include "support/NoLiveValues.h"
 #include "support/TextOf.h"
+#include "support/monads/AttributeErrorPath.h"
 #include "support/monads/TagAttributeSets.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 using tagtest::Dict;
 using tagtest::Id;
 using tagtest::Name;
+using tagtest::PathOf;
 using testsupport::Text;
 using zu::kestro::monad::AttributeError;
 using zu::kestro::monad::AttributeInfo;
@@ -26,15 +28,6 @@ namespace {
 class TagAttributeValidatorsTest : public testsupport::NoLiveValues {};
 
 const double k_NaN = std::numeric_limits<double>::quiet_NaN();
-
-// The path as "a/b", for a table to state it.
-std::string PathOf(const AttributeError& error) {
-    std::string path;
-    for (std::uint32_t i = 0; i < error.path.size(); ++i) {
-        path += (i == 0 ? "" : "/") + Text(error.path[i]);
-    }
-    return path;
-}
 
 // An error a caller has filled already: a check appends to its path and replaces its message.
 AttributeError Earlier() {
@@ -153,6 +146,8 @@ TEST_F(TagAttributeValidatorsTest, EnumerationNamesTheAllowedValues) {
         {"the last", Dict({{Id(10), VarData(2.0)}, {Id(100), VarData(20031.0)}}), 2, true, ""},
         {"another code", Dict({{Id(10), VarData(2.0)}, {Id(100), VarData(5.0)}}), 2, false, listed},
         {"the code as text", Dict({{Id(10), VarData(2.0)}, {Id(100), VarData(u"20021")}}), 2, false, listed},
+        // The value comparison would count NaN as equal to the first code.
+        {"NaN", Dict({{Id(10), VarData(2.0)}, {Id(100), VarData(std::nan(""))}}), 2, false, listed},
         {"the code as a boolean", Dict({{Id(10), VarData(2.0)}, {Id(100), VarData(true)}}), 2, false, listed},
         {"absent, optional", Dict({{Id(10), VarData(2.0)}}), 2, false, ""},
         {"absent, required", Dict({{Id(10), VarData(2.0)}}), 2, true, "You must specify this attribute."},

@@ -2,6 +2,7 @@
 
 #include "support/NoLiveValues.h"
 #include "support/TextOf.h"
+#include "support/monads/AttributeErrorPath.h"
 #include "support/monads/TagAttributeSets.h"
 
 #include "wendo/qystatic/VarDataExceptions.h"
@@ -19,6 +20,7 @@
 using tagtest::Dict;
 using tagtest::Id;
 using tagtest::Name;
+using tagtest::PathOf;
 using testsupport::Text;
 using zu::kestro::monad::AttributeError;
 using zu::monads::tag::TagMonadClass;
@@ -40,14 +42,6 @@ VarData V2(tagtest::Entries entries) {
     VarData set = Dict(entries);
     set.set(Id(10), VarData(2.0));
     return set;
-}
-
-std::string PathOf(const AttributeError& error) {
-    std::string path;
-    for (std::uint32_t i = 0; i < error.path.size(); ++i) {
-        path += (i == 0 ? "" : "/") + Text(error.path[i]);
-    }
-    return path;
 }
 
 std::vector<std::uint8_t> Bytes(const VarData& value) {
