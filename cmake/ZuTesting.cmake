@@ -65,6 +65,9 @@ function(zu_add_monad_test_modules test)
         list(APPEND _includes $<TARGET_PROPERTY:${_a},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_link_options(${test} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive")
+    # The whole product, as the loadable module links it: with the stand-ins of the carried
+    # plug-ins' entries, which the engine archive leaves out.
+    target_sources(${test} PRIVATE ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp)
     foreach(_module Alarm.MND Silent.mnd Mute.mnd)
         string(REGEX MATCH "^[^.]*" _stem ${_module})
         string(REGEX MATCH "[.].*$" _suffix ${_module})

@@ -1,6 +1,12 @@
-# The protocol runtime's interfaces that the engine is handed (the access token of a client
-# request). The runtime is built on the common library, so its headers use zu/vor.
-add_library(platform_protocolruntime INTERFACE)
-target_include_directories(platform_protocolruntime INTERFACE ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(platform_protocolruntime INTERFACE zu_vor)
+# The protocol runtime: its interfaces (include/), the registry of environments and processes with
+# the access gate, the client side, the loopback front end, and the test controls. It carries
+# variant values, so it and the engine archive need each other, as the value library does.
+file(GLOB _pr_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_library(platform_protocolruntime STATIC ${_pr_sources})
+target_include_directories(platform_protocolruntime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(platform_protocolruntime PUBLIC zu_vor zu_engine Threads::Threads PRIVATE zu_warnings)
 set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_LAYERS platform_protocolruntime)
+
+# What a user runs against the main job: browse, read and write over the client side.
+add_executable(wendoclient ${CMAKE_CURRENT_LIST_DIR}/client/wendoclient.cpp)
+target_link_libraries(wendoclient PRIVATE platform_protocolruntime zu_engine zu_vor platform_valuelib zu_warnings)

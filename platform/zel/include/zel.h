@@ -221,6 +221,18 @@ protected:
     ~IzelConfiguration3() = default;
 };
 
+// The request a client fills to ask for its configuration object; size holds sizeof the record
+// (60 bytes on the controller's 32-bit build). Fields the client does not set are zero.
+struct ZELCONFIGREQUEST {
+    std::uint32_t size;
+    std::uint32_t flags;  // 0x1 when name is given
+    const char16_t* name; // the client's name, NUL-terminated
+    std::uint32_t value;  // 0x1840
+    std::uint8_t reserved1[12];
+    const char16_t* group; // the group whose clients share the lock, NUL-terminated
+    std::uint8_t reserved2[28];
+};
+
 // Entry points, found by name once the modules are loaded.
 extern "C" {
 // zelutils.out

@@ -43,6 +43,16 @@ enum class Cut { None, InsideImage, BeforeRename, AfterRename };
 // What zelGetConfigurationEx answers.
 enum class Answer { Normal, Status, NoInterface };
 
+// The last request record zelGetConfigurationEx accepted.
+struct Request {
+    bool seen = false;
+    std::uint32_t flags = 0;
+    std::u16string name;
+    std::uint32_t value = 0;
+    std::u16string group;
+    bool reservedZero = false;
+};
+
 class Controls {
 public:
     // The host paths of the committed image and of its seed.
@@ -73,6 +83,7 @@ public:
     // status, after skip calls that still succeed.
     virtual void failCall(const char* method, std::uint32_t count, ZELSTATUS status, std::uint32_t skip) = 0;
     virtual void configurationAnswer(Answer answer, ZELSTATUS status) = 0;
+    virtual Request lastRequest() = 0;
     // QueryInterface for that id (synchronized, configuration-3 or fast) answers no interface.
     virtual void refuseInterface(const ZELGUID& iid, bool refuse) = 0;
     // CanClientTransact answers false the next times calls.

@@ -63,6 +63,7 @@ struct ControlState {
     bool fillOver = false;
     bool blobMissing = false;
     zeltest::Cut cut = zeltest::Cut::None;
+    zeltest::Request request;
 };
 ControlState g_ctl;
 
@@ -1372,6 +1373,10 @@ public:
         g_ctl.answer = answer;
         g_ctl.answerStatus = status;
     }
+    zeltest::Request lastRequest() override {
+        std::lock_guard<std::mutex> lock(g_m);
+        return g_ctl.request;
+    }
     void refuseInterface(const ZELGUID& iid, bool refuse) override {
         std::lock_guard<std::mutex> lock(g_m);
         if (refuse)
@@ -1461,7 +1466,22 @@ extern "C" ZELSTATUS zelGetConfigurationEx(const void* request, IzelStorage** st
     *storage = nullptr;
     if (!request)
         return ZEL_E_POINTER;
+    // The record is read by its fields, and only once its size says it is the whole record.
+    const ZELCONFIGREQUEST& r = *static_cast<const ZELCONFIGREQUEST*>(request);
+    if (r.size != sizeof(ZELCONFIGREQUEST))
+        return ZEL_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(g_m);
+    zeltest::Request& seen = g_ctl.request;
+    seen.seen = true;
+    seen.flags = r.flags;
+    seen.name = (r.flags & 1u) != 0 && r.name != nullptr ? std::u16string(r.name) : std::u16string();
+    seen.value = r.value;
+    seen.group = r.group != nullptr ? std::u16string(r.group) : std::u16string();
+    seen.reservedZero = true;
+    for (std::uint8_t b : r.reserved1)
+        seen.reservedZero = seen.reservedZero && b == 0;
+    for (std::uint8_t b : r.reserved2)
+        seen.reservedZero = seen.reservedZero && b == 0;
     if (g_ctl.answer == zeltest::Answer::Status)
         return g_ctl.answerStatus;
     if (g_ctl.answer == zeltest::Answer::NoInterface)

@@ -60,7 +60,7 @@ protected:
     ZEL_INITIALIZE_FUNC init = zelsupport::entry<ZEL_INITIALIZE_FUNC>("zelInitialize");
     ZEL_FINALIZE_FUNC fini = zelsupport::entry<ZEL_FINALIZE_FUNC>("zelFinalize");
     ZEL_FREE_FUNC zfree = zelsupport::entry<ZEL_FREE_FUNC>("zelFree");
-    unsigned char request[60] = {60};
+    ZELCONFIGREQUEST request{sizeof(ZELCONFIGREQUEST), 0, nullptr, 0, {}, nullptr, {}};
 
     void SetUp() override {
         c.reset();
@@ -76,7 +76,7 @@ protected:
 
     IzelStorage* client() {
         IzelStorage* s = nullptr;
-        EXPECT_EQ(0, getEx(request, &s));
+        EXPECT_EQ(0, getEx(&request, &s));
         return s;
     }
     ZELGUID clientId(IzelStorage* s) {
@@ -414,7 +414,7 @@ TEST_F(ZelStore, ControlsInjectFailuresAndOddAnswers) {
     for (const Answer& a : answers) {
         c.configurationAnswer(a.answer, a.status);
         IzelStorage* out = reinterpret_cast<IzelStorage*>(1);
-        EXPECT_EQ(a.expected, getEx(request, &out));
+        EXPECT_EQ(a.expected, getEx(&request, &out));
         EXPECT_EQ(nullptr, out);
     }
     c.configurationAnswer(zeltest::Answer::Normal, 0);
@@ -478,7 +478,7 @@ TEST_F(ZelStore, TheEntryPointsNobodyCallsAnswerNotImplemented) {
     ZELGUID back = g;
     EXPECT_EQ(ZEL_E_NOTIMPL, guidParse(u"{ABCDEF01-1111-2222-3344-5566778899AA}", &back));
     IzelStorage* s = reinterpret_cast<IzelStorage*>(1);
-    EXPECT_EQ(ZEL_E_NOTIMPL, other(request, &s));
+    EXPECT_EQ(ZEL_E_NOTIMPL, other(&request, &s));
     EXPECT_EQ(nullptr, s);
     zfree(nullptr);
 }
@@ -582,7 +582,7 @@ TEST_F(ZelStore, DamagedImagesAreRefusedNamedAndLeftAsTheyWere) {
         writeAll(c.storePath(), bytes);
         testing::internal::CaptureStdout();
         IzelStorage* s = reinterpret_cast<IzelStorage*>(1);
-        EXPECT_EQ(ZEL_E_STORE, getEx(request, &s));
+        EXPECT_EQ(ZEL_E_STORE, getEx(&request, &s));
         EXPECT_EQ(nullptr, s);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, out.find("/c/zu-rt/zel/store.zel")) << out;
@@ -613,7 +613,7 @@ TEST_F(ZelStore, ACommitCutOffAnywhereLeavesTheOldOrTheNewState) {
         ASSERT_NE(-1, child);
         if (child == 0) {
             IzelStorage* s = nullptr;
-            if (getEx(request, &s) != 0)
+            if (getEx(&request, &s) != 0)
                 ::_exit(1);
             IzelObject* o = nullptr;
             if (s->GetObject(zeltest::guid(1), &o) != 0 || o->SetU32(kNumber, 2) != 0)

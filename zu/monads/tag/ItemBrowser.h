@@ -5,7 +5,8 @@
 // The item says what the tag offers its peers: a memory tag takes and gives timed values; a tag
 // with a source by its AccessType, seen from the peers: Output Only takes values but gives none
 // (access 5), Input Only gives but takes none (6). Only SourceType decides whether a tag is a
-// memory tag here, not its source URL.
+// memory tag here, not its source URL. Attributes that are no dictionary throw the value
+// library's TypeErrorException from the constructor and load.
 //
 // Threads: the message thread only.
 #pragma once

@@ -2,10 +2,10 @@
 // tag calls these at construction and at every live edit, and replaces its parts by the answer.
 //
 // Each attribute is read for the set's version through the attribute dictionary
-// (TagAttributeDictionary.h). An attribute that is absent takes its default (ScalingEnabled and
-// UpdateDeadbandEnabled true, the limits 0.0 and 100.0, Linear scaling, Coerce and Invert false, the masks
-// bit arrays 0 and 0xFFFFFFFF), in version 1 as in version 2. A Scaling attribute that is not a dictionary
-// throws TypeErrorException.
+// (TagAttributeDictionary.h). An attribute that is absent takes its default (ScalingEnabled
+// and UpdateDeadbandEnabled true, the limits 0.0 and 100.0, Linear scaling, Coerce and Invert
+// false, the masks bit arrays 0 and 0xFFFFFFFF), in version 1 as in version 2. A Scaling
+// attribute that is not a dictionary throws TypeErrorException.
 #pragma once
 
 #include "zu/monads/tag/IDeadband.h"

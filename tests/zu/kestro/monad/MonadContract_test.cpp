@@ -1,5 +1,5 @@
 // The monad contract's interfaces keep their slot order: libraries built apart call through it.
-#include "support/VirtualSlot.h"
+#include "support/ExpectSlots.h"
 #include "support/monads/FakeMonadHost.h"
 
 #include "zu/kestro/ICurrentTime.h"
@@ -23,19 +23,8 @@ namespace {
 
 using namespace zu::kestro;
 using namespace zu::kestro::monad;
+using testsupport::ExpectSlots;
 using testsupport::VirtualSlot;
-
-struct Slot {
-    const char* operation;
-    std::ptrdiff_t actual;
-    std::ptrdiff_t expected;
-};
-
-void ExpectSlots(const char* iface, std::initializer_list<Slot> slots) {
-    for (const Slot& s : slots) {
-        EXPECT_EQ(s.expected, s.actual) << iface << "::" << s.operation;
-    }
-}
 
 // Destructors have no member pointer: their two slots show as the gap they leave.
 TEST(MonadContract, SlotOrder) {

@@ -1,6 +1,7 @@
 #include "zu/kestro/config/zel/Object.h"
 
 #include "zu/kestro/config/zel/CheckedCalls.h"
+#include "zu/kestro/config/zel/Configuration.h"
 #include "zu/kestro/config/zel/CzelException.h"
 #include "zu/kestro/config/zel/Schema.h"
 #include "zu/kestro/config/zel/ZELException.h"
@@ -64,6 +65,15 @@ Object::~Object() {
     delete m_holder;
 }
 
+Object Object::create(Configuration& configuration, const vor::Guid& classId) {
+    try {
+        const ObjectHolder created = checked::CreateInstance(configuration.getStorage(), classId);
+        return Object(created.get());
+    } catch (const CzelException& e) {
+        ThrowConverted(e, k_SourceFile, __LINE__);
+    }
+}
+
 void Object::refreshID() {
     m_id = checked::GetID(m_holder->get());
 }
@@ -86,6 +96,10 @@ void Object::remove() {
         const ZELException reported("CzelException from IsType", e.status);
         vor::ReportUnexpectedException(&reported, k_SourceFile, __LINE__);
     }
+    empty();
+}
+
+void Object::empty() noexcept {
     m_holder->reset();
     m_id = vor::Guid();
 }

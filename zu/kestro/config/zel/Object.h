@@ -21,6 +21,8 @@ namespace zel {
 
 using ObjectHolder = ZelPtr<IzelObject>;
 
+class Configuration;
+
 class Object {
 public:
     // The kind, from the object's class GUID.
@@ -51,6 +53,9 @@ public:
     // the id cannot be read (no reference is kept then).
     explicit Object(IzelObject* object);
     Object(const Object& other);
+    // A new store object of the class in the connection's store; ZELException when the store
+    // refuses it or its id cannot be read.
+    static Object create(Configuration& configuration, const vor::Guid& classId);
     Object& operator=(const Object& other);
     ~Object();
 
@@ -67,9 +72,21 @@ public:
     void remove();
 
 private:
+    friend void removeObject(Object& object);
+    // Holds no object afterwards.
+    void empty() noexcept;
+
     ObjectHolder* m_holder;
     vor::Guid m_id;
 };
+
+// A copy of the object and of what it owns, made in the target's store: kinds Process,
+// Connection, Kestro, Class, Monad, SerialPort, ClassConfiguration, Project and Folder.
+// Object::TypeError for any other kind.
+Object copyObject(const Object& source, Configuration& target);
+// Removes the object and what it owns (kinds 1 to 12 but 3 and 9), then empties the handle.
+// Object::TypeError for any other kind.
+void removeObject(Object& object);
 
 } // namespace zel
 } // namespace config

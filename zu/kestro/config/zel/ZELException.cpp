@@ -32,6 +32,10 @@ ZELException::ZELException(const ZELException& other, const char* file, std::uin
     this->line = line;
 }
 
+void ThrowStatus(const char* message, std::int32_t status, const char* file, std::uint32_t line) {
+    throw ZELException(ZELException(message, status), file, line);
+}
+
 void ThrowConverted(const CzelException& caught, const char* file, std::uint32_t line) {
     throw ZELException(ZELException(caught), file, line);
 }

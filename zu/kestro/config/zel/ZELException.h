@@ -30,6 +30,8 @@ public:
 // What every storage operation does with a failed store call: a ZELException made from it, with
 // the operation's own file and line. Only CzelException is converted, so conversions never stack.
 [[noreturn]] void ThrowConverted(const CzelException& caught, const char* file, std::uint32_t line);
+// A ZELException made from a message and a status, thrown with its file and line.
+[[noreturn]] void ThrowStatus(const char* message, std::int32_t status, const char* file, std::uint32_t line);
 
 ZU_PLAIN_EXCEPTION(ZELKestroObjNotFound, vor::exception::Exception,
                    "Not Found: zel::Kestro not in zel database", vor::exception::ErrorCode(0x8ABC8001u));

@@ -2,6 +2,7 @@
 // client of a fresh store, and at the end no live reference and no unfreed text.
 #pragma once
 
+#include "StoredBlob.h"
 #include "zu/kestro/config/zel/Object.h"
 #include "zu/kestro/config/zel/YomInitialize.h"
 #include "zu/kestro/config/zel/YomInitializeTest.h"
@@ -34,7 +35,7 @@ struct Failure {
 class StoreFixture : public ::testing::Test {
 protected:
     zeltest::Controls& c = zeltest::controls();
-    unsigned char request[60] = {60};
+    ZELCONFIGREQUEST request{sizeof(ZELCONFIGREQUEST), 0, nullptr, 0, {}, nullptr, {}};
     IzelStorage* storage = nullptr;
 
     void SetUp() override {
@@ -42,7 +43,7 @@ protected:
         c.reset();
         ASSERT_EQ(0, zel::YomInitialize());
         std::int32_t status = 0;
-        storage = zel::YomGetConfigurationEx(request, &status);
+        storage = zel::YomGetConfigurationEx(&request, &status);
         ASSERT_NE(nullptr, storage);
     }
     void TearDown() override {
@@ -86,23 +87,11 @@ protected:
 
     // The bytes of a blob property as the store holds them for this client.
     static std::vector<std::uint8_t> bytes(const zel::Object& object, std::uint32_t prop) {
-        IzelBlob* blob = nullptr;
-        EXPECT_EQ(0, object.getInterface()->GetBlob(prop, &blob));
-        std::uint32_t size = 0;
-        blob->GetBytes(0, nullptr, &size);
-        std::vector<std::uint8_t> out(size);
-        std::uint32_t got = 0;
-        if (size != 0)
-            blob->GetBytes(size, out.data(), &got);
-        blob->Release();
-        return out;
+        return BlobBytes(object, prop);
     }
     static void setBytes(const zel::Object& object, std::uint32_t prop,
                          const std::vector<std::uint8_t>& value) {
-        IzelBlob* blob = nullptr;
-        ASSERT_EQ(0, object.getInterface()->GetBlob(prop, &blob));
-        EXPECT_EQ(0, blob->SetBytes(static_cast<std::uint32_t>(value.size()), value.data()));
-        blob->Release();
+        SetBlobBytes(object, prop, value);
     }
 };
 

@@ -13,9 +13,9 @@ TEST(YomLoaderWithoutModules, EveryEntryPointStaysNullAndTheRequestFails) {
     EXPECT_EQ(0, zel::YomInitialize());
     EXPECT_EQ(0u, zel::test::yomState().entryPoints);
     EXPECT_TRUE(zel::test::yomState().newInitialized);
-    unsigned char request[60] = {60};
+    ZELCONFIGREQUEST request{sizeof(ZELCONFIGREQUEST), 0, nullptr, 0, {}, nullptr, {}};
     std::int32_t status = 0;
-    EXPECT_EQ(nullptr, zel::YomGetConfigurationEx(request, &status));
+    EXPECT_EQ(nullptr, zel::YomGetConfigurationEx(&request, &status));
     EXPECT_EQ(static_cast<std::int32_t>(0x80004005u), status);
     zel::YomFree(nullptr);
     EXPECT_EQ(0, zel::YomUninitialize());

@@ -20,7 +20,7 @@ const std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
 class YomLoader : public ::testing::Test {
 protected:
     zeltest::Controls& c = zeltest::controls(); // holds loads of its own, taken before any count
-    unsigned char request[60] = {60};
+    ZELCONFIGREQUEST request{sizeof(ZELCONFIGREQUEST), 0, nullptr, 0, {}, nullptr, {}};
     vxtest::LibraryCounts before;
 
     void SetUp() override {
@@ -107,13 +107,13 @@ TEST_F(YomLoader, ConfigurationRequestStatuses) {
     for (const Case& k : cases) {
         c.configurationAnswer(k.answer, k.serviceStatus);
         status = 12345;
-        IzelStorage* s = zel::YomGetConfigurationEx(request, &status);
+        IzelStorage* s = zel::YomGetConfigurationEx(&request, &status);
         EXPECT_EQ(k.expected, status) << k.name;
         EXPECT_EQ(k.interface, s != nullptr) << k.name;
         if (s)
             s->Release();
         // The same without a status pointer.
-        IzelStorage* again = zel::YomGetConfigurationEx(request, nullptr);
+        IzelStorage* again = zel::YomGetConfigurationEx(&request, nullptr);
         EXPECT_EQ(k.interface, again != nullptr) << k.name;
         if (again)
             again->Release();
@@ -128,7 +128,7 @@ TEST_F(YomLoader, ConfigurationRequestStatuses) {
 TEST_F(YomLoader, YomFreeReleasesATextTheServiceHandedOut) {
     ASSERT_EQ(0, zel::YomInitialize());
     std::int32_t status = 0;
-    IzelStorage* s = zel::YomGetConfigurationEx(request, &status);
+    IzelStorage* s = zel::YomGetConfigurationEx(&request, &status);
     ASSERT_NE(nullptr, s);
     IzelObject* o = nullptr;
     ASSERT_EQ(0, s->CreateInstance(zeltest::guid(0xC1), 1, &o));
@@ -148,7 +148,7 @@ TEST_F(YomLoader, WithoutTheSystemLoaderNothingLoadsAndTheRequestFails) {
     EXPECT_EQ(0, zel::YomInitialize());
     EXPECT_EQ(0u, yomState().entryPoints);
     std::int32_t status = 0;
-    EXPECT_EQ(nullptr, zel::YomGetConfigurationEx(request, &status));
+    EXPECT_EQ(nullptr, zel::YomGetConfigurationEx(&request, &status));
     EXPECT_EQ(kFail, status);
     zel::YomFree(nullptr);
     EXPECT_EQ(0, zel::YomUninitialize());

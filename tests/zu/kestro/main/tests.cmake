@@ -1,0 +1,28 @@
+# The loader's test: plug-in modules built into a store beside the test's system directory, from
+# which each case copies the ones it needs. The modules call back into the test executable.
+set(_main_tests ${CMAKE_CURRENT_LIST_DIR})
+set(_loader_test zu_kestro_main_PlugInLoader_test)
+zu_add_gtest(${_loader_test} SOURCES ${_main_tests}/PlugInLoader_test.cpp LIBS zu_product_for_tests)
+set_target_properties(${_loader_test} PROPERTIES ENABLE_EXPORTS ON)
+
+# zu_add_test_plugin(<word> <source> [definitions...]): "zu_kestro_plugin_<word>.out" in the store.
+function(zu_add_test_plugin word source)
+    set(_target zu_kestro_plugin_${word})
+    zu_add_test_module(${_target} TEST ${_loader_test} SOURCES ${_main_tests}/modules/${source})
+    set_target_properties(${_target} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testroot/${_loader_test}/c/zu-rt/store")
+    target_compile_definitions(${_target} PRIVATE ZU_TEST_PLUGIN_WORD=${word} ${ARGN})
+endfunction()
+
+zu_add_test_plugin(lowserver WithoutPlugIn2.cpp ZU_TEST_PLUGIN_LOWER_SERVER)
+zu_add_test_plugin(strangera WithoutPlugIn2.cpp)
+zu_add_test_plugin(strangerb WithoutPlugIn2.cpp)
+zu_add_test_plugin(dual WithPlugIn2.cpp ZU_TEST_PLUGIN_DUAL ZU_TEST_PLUGIN_ID=7000 "ZU_TEST_PLUGIN_KINDS=2,3"
+    ZU_TEST_PLUGIN_PRIORITY=700)
+zu_add_test_plugin(seven WithPlugIn2.cpp ZU_TEST_PLUGIN_ID=7007 ZU_TEST_PLUGIN_KINDS=7)
+zu_add_test_plugin(liar WithPlugIn2.cpp ZU_TEST_PLUGIN_ID=7100 "ZU_TEST_PLUGIN_KINDS=2,1,0,3")
+zu_add_test_plugin(badkinds WithPlugIn2.cpp ZU_TEST_PLUGIN_BAD_KINDS ZU_TEST_PLUGIN_ID=7200)
+zu_add_test_plugin(noentry BadEntry.cpp ZU_TEST_PLUGIN_NO_ENTRY)
+zu_add_test_plugin(nullentry BadEntry.cpp)
+zu_add_test_plugin(throwing BadEntry.cpp ZU_TEST_PLUGIN_THROWING)
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_main_tests}/PlugInLoader_test.cpp)

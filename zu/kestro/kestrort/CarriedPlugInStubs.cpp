@@ -1,0 +1,19 @@
+// Stand-ins for the entries of the plug-ins the module carries, linked only into the loadable
+// module until each plug-in is built: each answers null, so the loader enters nothing for it.
+// Each is deleted when its plug-in defines the real entry.
+#include "zu/kestro/plugin/CarriedPlugIns.h"
+
+extern "C" zu::kestro::plugin::IPlugIn*
+zu_kestro_plugin_WendoRTServer_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
+    return nullptr;
+}
+
+extern "C" zu::kestro::plugin::IPlugIn*
+zu_kestro_plugin_WendoRTClient_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
+    return nullptr;
+}
+
+extern "C" zu::kestro::plugin::IPlugIn*
+zu_kestro_plugin_zel_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
+    return nullptr;
+}
