@@ -19,8 +19,23 @@
 #include <string>
 #include <vector>
 
+// The thread checker's runtime brings its own operator new, which this one cannot replace: the
+// allocation failures are not injected there.
+#if defined(__SANITIZE_THREAD__)
+#define ZU_TEST_FAILING_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZU_TEST_FAILING_NEW 0
+#endif
+#endif
+#ifndef ZU_TEST_FAILING_NEW
+#define ZU_TEST_FAILING_NEW 1
+#endif
+
 // The allocation that fails next: 0 none, 1 the next one, 2 the one after it, ...
 static std::atomic<int> g_failAllocation{0};
+
+#if ZU_TEST_FAILING_NEW
 
 void* operator new(std::size_t size) {
     if (g_failAllocation.load() > 0 && g_failAllocation.fetch_sub(1) == 1) {
@@ -44,6 +59,7 @@ void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -95,6 +111,9 @@ TEST_F(TagLibraryTest, TheEntryCalledDirectly) {
 }
 
 TEST_F(TagLibraryTest, AnAllocationFailureIsReportedAndAnsweredWithNull) {
+    if (!ZU_TEST_FAILING_NEW) {
+        GTEST_SKIP() << "no allocation failures under the thread checker";
+    }
     zu::vor::osdep::ScopedConsoleLevels levels(0, true);
     // The library itself, then its class entry (texts and lists come from the module allocator).
     for (int failing = 1; failing <= 2; ++failing) {
