@@ -42,14 +42,17 @@ function(zu_add_test_module name)
     add_dependencies(${M_TEST} ${name})
 endfunction()
 
-# zu_add_monad_test_modules(<test>)
-# The monad libraries of tests/support/monads in the test's system directory: Alarm.MND (classes
-# "Alarm" and "Siren"), Silent.mnd (its entry answers null) and Mute.mnd (no entry). They are
-# built against the engine as a monad library is on the controller: every name they use resolves
-# from the test executable, which therefore carries the whole product and exports its names,
-# together with the function through which the modules report what they release
+# zu_add_monad_test_modules(<test> [DIRECTORY <controller directory>] [MODULES <file> <source> ...])
+# The monad libraries of tests/support/monads in the test's system directory (or in the directory
+# given, below the test's root, such as "c/zu-rt/store"): Alarm.MND (classes "Alarm" and "Siren"),
+# Silent.mnd (its entry answers null) and Mute.mnd (no entry), and each further <file> built from
+# tests/support/monads/<source>. They are built against the engine as a monad library is on the
+# controller: every name they use resolves from the test executable, which therefore carries the
+# whole product and exports its names, together with the functions through which the modules
+# report what they release and ask the test about the calls they answer
 # (support/monads/ModuleReports.h).
 function(zu_add_monad_test_modules test)
+    cmake_parse_arguments(M "" "DIRECTORY" "MODULES" ${ARGN})
     set(_monads ${CMAKE_SOURCE_DIR}/tests/support/monads)
     set_target_properties(${test} PROPERTIES ENABLE_EXPORTS ON)
     target_sources(${test} PRIVATE ${_monads}/ModuleReports.cpp)
@@ -68,14 +71,20 @@ function(zu_add_monad_test_modules test)
     # The whole product, as the loadable module links it: with the stand-ins of the carried
     # plug-ins' entries, which the engine archive leaves out.
     target_sources(${test} PRIVATE ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp)
-    foreach(_module Alarm.MND Silent.mnd Mute.mnd)
+    set(_modules Alarm.MND AlarmLibrary.cpp Silent.mnd SilentLibrary.cpp Mute.mnd MuteLibrary.cpp ${M_MODULES})
+    while(_modules)
+        list(POP_FRONT _modules _module _source)
         string(REGEX MATCH "^[^.]*" _stem ${_module})
         string(REGEX MATCH "[.].*$" _suffix ${_module})
         set(_target ${test}_${_stem}_module)
         zu_add_test_module(${_target} TEST ${test} OUTPUT_NAME ${_stem} SUFFIX ${_suffix}
-            SOURCES ${_monads}/${_stem}Library.cpp)
+            SOURCES ${_monads}/${_source})
         target_include_directories(${_target} PRIVATE ${_includes})
-    endforeach()
+        if(M_DIRECTORY)
+            set_target_properties(${_target} PROPERTIES
+                LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/testroot/${test}/${M_DIRECTORY}")
+        endif()
+    endwhile()
 endfunction()
 
 # Every tests/<path>/<x>_test.cpp becomes the test executable <path>_<x>_test,

@@ -11,6 +11,11 @@ std::function<void(const std::string&)>& Hook() {
     return hook;
 }
 
+std::function<int(const std::string&)>& CallHook() {
+    static std::function<int(const std::string&)> hook;
+    return hook;
+}
+
 } // namespace
 
 std::vector<std::string>& Reports() {
@@ -22,6 +27,10 @@ void OnReport(std::function<void(const std::string&)> hook) {
     Hook() = std::move(hook);
 }
 
+void OnCall(std::function<int(const std::string&)> hook) {
+    CallHook() = std::move(hook);
+}
+
 } // namespace monadtest
 
 extern "C" void zuMonadModuleReport(const char* module, const char* event) {
@@ -30,4 +39,11 @@ extern "C" void zuMonadModuleReport(const char* module, const char* event) {
         monadtest::Hook()(report);
     }
     monadtest::Reports().push_back(report);
+}
+
+extern "C" int zuMonadModuleCall(const char* module, const char* call) {
+    if (!monadtest::CallHook()) {
+        return 0;
+    }
+    return monadtest::CallHook()(std::string(module) + ": " + call);
 }
