@@ -1,6 +1,14 @@
 #include "zu/kestro/config/NodeBody.h"
 
 #include "zu/kestro/config/BrowseItem.h"
+#include "zu/kestro/config/Node.h"
+#include "zu/kestro/config/Subsystem.h"
+#include "zu/kestro/plugin/FakeProcessName.h"
+#include "zu/kestro/plugin/GetPlugInID.h"
+#include "zu/kestro/plugin/IRealTimeClientPlugIn.h"
+#include "zu/kestro/sig/ConnectionInfo.h"
+#include "zu/kestro/sig/IDataItem.h"
+#include "zu/vor/WendoURL.h"
 
 namespace zu {
 namespace kestro {
@@ -85,12 +93,70 @@ std::uint32_t NullBody::getConnectionInfo(sig::ConnectionInfo*& record) {
     return k_StatusNothing;
 }
 
+RemoteNode::RemoteNode(Node* node, zu::vor::WChar separator) noexcept : node(node), separator(separator) {}
+
+RemoteNode::~RemoteNode() {
+    if (connectionInfo) {
+        connectionInfo->disconnectAll();
+        connectionInfo->owner->release();
+    }
+}
+
+bool RemoteNode::isNeeded() const {
+    return connectionInfo && connectionInfo->isConnected();
+}
+
 zu::vor::WChar RemoteNode::getParentSep() const {
     return separator != 0 ? separator : k_Backslash;
 }
 
 NodeBody* RemoteNode::newChild(Node* child, zu::vor::WChar childSeparator) const {
     return new RemoteNode(child, childSeparator);
+}
+
+std::uint32_t RemoteNode::getConnectionInfo(sig::ConnectionInfo*& record) {
+    return getConnectionInfo(record, plugin::k_defaultRTClientPlugin);
+}
+
+std::uint32_t RemoteNode::getConnectionInfo(sig::ConnectionInfo*& record, std::uint32_t clientPlugInId) {
+    if (connectionInfo) {
+        record = connectionInfo.get();
+        return k_StatusDone;
+    }
+    Subsystem* subsystem = node->getSubsystem();
+    plugin::IRealTimeClientPlugIn* client =
+        subsystem != nullptr ? subsystem->getClientPlugIn(clientPlugInId) : nullptr;
+    if (client == nullptr) {
+        record = nullptr;
+        return k_StatusNothing;
+    }
+    zu::vor::WendoURL path = node->getURL(zu::vor::WendoURL::k_MachineURL);
+    const zu::vor::WideString text = path.toString();
+    zu::vor::WideString process;
+    zu::vor::wurlparse::extractProcess(text.c_str(), process);
+    if (process.equalsNoCase(plugin::k_FakeProcessName)) {
+        zu::vor::WideString behind;
+        zu::vor::wurlparse::extractPath(text.c_str(), behind);
+        path = zu::vor::WendoURL(behind);
+    }
+    StreamDataType type = k_StreamNone;
+    std::uint32_t flags = 0;
+    IDataItem* item = client->getDataItem(path, type, flags);
+    if (item == nullptr) {
+        record = nullptr;
+        return k_StatusNothing;
+    }
+    // The item is the record's from here: it is released when the record goes.
+    std::unique_ptr<sig::ConnectionInfo> made;
+    try {
+        made.reset(new sig::ConnectionInfo(item, type, flags));
+    } catch (...) {
+        item->release();
+        throw;
+    }
+    connectionInfo = std::move(made);
+    record = connectionInfo.get();
+    return k_StatusDone;
 }
 
 } // namespace config

@@ -14,6 +14,7 @@
 #include "zu/vor/WChar.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zu {
 namespace kestro {
@@ -95,22 +96,32 @@ public:
     std::uint32_t getConnectionInfo(sig::ConnectionInfo*& record) override;
 };
 
-// A variable that this engine does not hold itself. Its connection record comes from the
-// real-time client plug-in, which the process registration with plug-ins provides; until then
-// a remote node has none and keeps nothing alive.
+// A variable that this engine does not hold itself, reached through a real-time client
+// plug-in. Its connection record is made on the first successful request and kept until the
+// body goes, which first disconnects it from every peer and releases the plug-in's data item.
+// Only a connected record keeps the node alive.
 class RemoteNode : public NodeBody {
 public:
     // separator 0 stands for '\'.
-    RemoteNode(Node* node, zu::vor::WChar separator) noexcept : node(node), separator(separator) {}
+    RemoteNode(Node* node, zu::vor::WChar separator) noexcept;
+    ~RemoteNode() override;
 
-    bool isNeeded() const override { return false; }
+    bool isNeeded() const override;
     zu::vor::WChar getParentSep() const override;
     NodeBody* newChild(Node* child, zu::vor::WChar separator) const override;
+    // From the client plug-in the engine carries.
+    std::uint32_t getConnectionInfo(sig::ConnectionInfo*& record) override;
+    // From the client plug-in of that id (0: the default one). A path below this computer whose
+    // process is the fake process name asks for the path behind that element. Without plug-in or
+    // data item: null, k_StatusNothing, nothing kept, so the next request asks again. What the
+    // plug-in or the path operations throw passes on, nothing kept.
+    std::uint32_t getConnectionInfo(sig::ConnectionInfo*& record, std::uint32_t clientPlugInId) override;
 
     Node* getNode() const noexcept { return node; }
 
 private:
     Node* node; // the owner, not counted
+    std::unique_ptr<sig::ConnectionInfo> connectionInfo;
     zu::vor::WChar separator;
 };
 

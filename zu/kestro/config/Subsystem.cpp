@@ -1,15 +1,28 @@
 #include "zu/kestro/config/Subsystem.h"
 
+#include "wendo/qystatic/VarData.h"
+#include "zu/kestro/ICurrentTime.h"
+#include "zu/kestro/IPortOverlord.h"
+#include "zu/kestro/InterfaceIDs.h"
+#include "zu/kestro/config/BrowseItem.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
+#include "zu/kestro/config/MonadLoader.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/ObjectIndex.h"
+#include "zu/kestro/main/PlugInLoader.h"
+#include "zu/kestro/plugin/GetPlugInID.h"
+#include "zu/kestro/plugin/IConfigurationPlugIn.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
+#include "zu/kestro/plugin/ISecurityRx.h"
+#include "zu/kestro/timer/TimerQ.h"
+#include "zu/security/ACL.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionReport.h"
 #include "zu/vor/osdep/HostName.h"
 
 #include <exception>
+#include <set>
 
 namespace zu {
 namespace kestro {
@@ -29,6 +42,35 @@ constexpr const zu::vor::WChar k_RootName[] = u"root";
     throw zu::vor::exception::InvalidArgument2("Bad path", k_SourceFile, line);
 }
 
+// The tree operations that come with the creating, changing and browsing of nodes.
+[[noreturn]] void ThrowNotBuilt(std::uint32_t line) {
+    throw zu::vor::exception::NotImplemented(k_SourceFile, line);
+}
+
+[[noreturn]] void ThrowTypeNotRegistered(std::uint32_t line) {
+    throw zu::vor::exception::NotFound2("The configuration type is not registered with ConfigTypeInfo",
+                                        k_SourceFile, line);
+}
+
+// Whether new credentials are the same as the held ones: either null, when both are; a kind
+// other than 0 on either side, by kind and flags; else by every field, the name without regard
+// to ASCII case.
+bool SameCredentials(const zu::security::ICredentials* held, const zu::security::ICredentials* fresh) {
+    if (held == nullptr || fresh == nullptr) {
+        return held == fresh;
+    }
+    std::uint32_t heldKind = held->getKind();
+    std::uint32_t freshKind = fresh->getKind();
+    if (heldKind != 0 || freshKind != 0) {
+        return heldKind == freshKind && held->getFlags() == fresh->getFlags();
+    }
+    if (held->getType() != fresh->getType() || !held->getName().equalsNoCase(fresh->getName()) ||
+        !(held->getId() == fresh->getId())) {
+        return false;
+    }
+    return held->getData() == fresh->getData() && held->getFlags() == fresh->getFlags();
+}
+
 // Runs one teardown step; a destructor passes nothing on.
 template <typename Step>
 void TearDownStep(Step step, std::uint32_t line) noexcept {
@@ -43,10 +85,13 @@ void TearDownStep(Step step, std::uint32_t line) noexcept {
 
 } // namespace
 
-class SubsystemImpl {
+class SubsystemImpl : public ICurrentTime {
 public:
-    SubsystemImpl(Subsystem* owner, plugin::IPlugInRx* host, zu::vor::Interface* portOverlord)
-        : host(host), portOverlord(portOverlord) {
+    using CredentialsPtr = zu::security::CredentialsPtr;
+    using Receivers = std::set<plugin::ISecurityRx*>;
+
+    SubsystemImpl(Subsystem* owner, plugin::IPlugInRx* host, IPortOverlord* portOverlord)
+        : ownerSubsystem(owner), host(host), portOverlord(portOverlord) {
         if (host != nullptr) {
             queueFactory = host->getIQueueFactory();
             queueID = host->getKestroQueueID();
@@ -58,25 +103,46 @@ public:
         observerRoot = CountObserverNode(new NodeObserverNode(k_RootName, owner));
         root = new Node(k_RootName, owner, nullptr);
         computer = new Node(zu::vor::osdep::GetCachedHostName(), owner, root.get());
+        monadLoader.reset(new MonadLoader());
+        monadLoader->getClassInfo(classInfo);
     }
 
-    // Everything but the index, which nodes still reach while they go.
-    void tearDown() noexcept {
+    // What is left after shutDown, but the index, which nodes reach while they go: it goes
+    // with this object.
+    void finish() noexcept {
+        monadLoader.reset();
+        classInfo.clear();
+        receivers.clear();
+        TearDownStep([&] { clientUser.reset(); }, __LINE__);
+        TearDownStep([&] { alarmUser.reset(); }, __LINE__);
+        observerRoot.reset();
+        TearDownStep([&] { computer.reset(); }, __LINE__);
+        TearDownStep([&] { root.reset(); }, __LINE__);
+    }
+
+    zu::vor::AbsTime now() override { return timer::now(); }
+
+    // The tree goes, the users are dropped and the dirty types committed; once.
+    void shutDown() noexcept {
+        if (shutDownDone) {
+            return;
+        }
+        shutDownDone = true;
         NodeHandle system;
-        TearDownStep(
-            [&] {
-                if (!computer) {
-                    return;
-                }
-                for (NodeChildIterator it(computer); !it.atEnd(); it.advance()) {
-                    if (it.current()->getName().equalsNoCase(k_ProjectProcessName)) {
-                        system = it.current();
-                    } else {
-                        it.current()->eviscerate(false, true);
-                    }
-                }
-            },
-            __LINE__);
+        if (computer) {
+            for (NodeChildIterator it(computer); !it.atEnd(); it.advance()) {
+                Node* child = it.current();
+                TearDownStep(
+                    [&] {
+                        if (child->getName().equalsNoCase(k_ProjectProcessName)) {
+                            system = child;
+                        } else {
+                            child->eviscerate(false, true);
+                        }
+                    },
+                    __LINE__);
+            }
+        }
         TearDownStep(
             [&] {
                 if (system) {
@@ -85,6 +151,8 @@ public:
                 system.reset();
             },
             __LINE__);
+        TearDownStep([&] { owner()->setClientUser(CredentialsPtr()); }, __LINE__);
+        TearDownStep([&] { owner()->setAlarmUser(CredentialsPtr()); }, __LINE__);
         TearDownStep(
             [&] {
                 if (root) {
@@ -92,36 +160,337 @@ public:
                 }
             },
             __LINE__);
-        TearDownStep([&] { computer.reset(); }, __LINE__);
-        TearDownStep([&] { root.reset(); }, __LINE__);
-        observerRoot.reset();
+        if (plugInLoader != nullptr) {
+            for (const auto& entry : plugInLoader->getConfigurationPlugIns()) {
+                plugin::IConfigurationPlugIn* plugIn = entry.second;
+                TearDownStep(
+                    [&] {
+                        std::uint32_t type = plugIn->getConfigInfo().typeId;
+                        if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, type) &&
+                            ConfigTypeInfo::testAndClearDirty(type)) {
+                            commitReporting(*plugIn, __LINE__);
+                        }
+                    },
+                    __LINE__);
+            }
+        }
+        plugInLoader = nullptr;
     }
 
+    // The configuration plug-in whose id is the type; null without one.
+    plugin::IConfigurationPlugIn* findConfigurationPlugIn(std::uint32_t type) const {
+        const main::PlugInLoader::ConfigurationPlugIns& plugIns = plugInLoader->getConfigurationPlugIns();
+        auto found = plugIns.find(type);
+        return found != plugIns.end() ? found->second : nullptr;
+    }
+
+    // Runs a commit; a failure of the exception family is reported, to the console and as an
+    // Error event, and goes no further.
+    template <typename Commit>
+    void commitReporting(Commit commit, std::uint32_t line) {
+        try {
+            commit();
+        } catch (const zu::vor::exception::Exception& e) {
+            zu::vor::ReportUnexpectedException(&e, k_SourceFile, line);
+            zu::vor::WideString text(u"Failed to commit writes to the configuration database: ");
+            text.append(zu::vor::WideString(e.what()));
+            owner()->reportSystemEvent(zu::vor::osdep::EventLogger::Error, text);
+        }
+    }
+
+    void commitReporting(plugin::IConfigurationPlugIn& plugIn, std::uint32_t line) {
+        commitReporting([&] { plugIn.commit(); }, line);
+    }
+
+    // Replaces held by fresh unless they are the same, then tells every receiver, in pointer
+    // order. Receivers may subscribe and unsubscribe receivers meanwhile: the next one is the
+    // first after the last one told.
+    void changeUser(CredentialsPtr& held, const CredentialsPtr& fresh,
+                    void (plugin::ISecurityRx::*changed)(const CredentialsPtr&)) {
+        if (SameCredentials(held.get(), fresh.get())) {
+            return;
+        }
+        held = fresh;
+        auto next = receivers.begin();
+        while (next != receivers.end()) {
+            plugin::ISecurityRx* receiver = *next;
+            (receiver->*changed)(held);
+            next = receivers.upper_bound(receiver);
+        }
+    }
+
+    Subsystem* owner() const noexcept { return ownerSubsystem; }
+
+    Subsystem* ownerSubsystem = nullptr;
+    plugin::AuthLibraryHandle authLibrary = nullptr;
     plugin::IPlugInRx* host;
     message::IQueueFactory* queueFactory = nullptr;
     std::uint32_t queueID = 0;
     timer::TimerQ* timerQueue = nullptr;
-    zu::vor::Interface* portOverlord;
+    IPortOverlord* portOverlord;
     zu::vor::Interface* alarmSystem = nullptr;
+    main::PlugInLoader* plugInLoader = nullptr;
+    bool shutDownDone = false;
     ObjectIndex index;
     ObserverNodeRef observerRoot;
     NodeHandle root;
     NodeHandle computer;
+    CredentialsPtr clientUser;
+    CredentialsPtr alarmUser;
+    Receivers receivers; // not counted
+    zu::vor::Vector<MonadClassRecord> classInfo;
+    std::unique_ptr<MonadLoader> monadLoader;
 };
 
-Subsystem::Subsystem(plugin::IPlugInRx* host, zu::vor::Interface* portOverlord)
+Subsystem::Subsystem(plugin::IPlugInRx* host, IPortOverlord* portOverlord)
     : impl(new SubsystemImpl(this, host, portOverlord)) {
     try {
         impl->root->setBody(new Root(), k_EngineType);
         impl->computer->setBody(new Computer(), k_EngineType);
     } catch (...) {
-        impl->tearDown();
+        impl->shutDown();
+        impl->finish();
         throw;
     }
 }
 
 Subsystem::~Subsystem() {
-    impl->tearDown();
+    impl->shutDown();
+    impl->finish();
+}
+
+IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
+                                      const WendoURL&, bool) {
+    ThrowNotBuilt(__LINE__);
+}
+
+zu::security::ACL Subsystem::getEffectiveACL(const WendoURL&) {
+    ThrowNotBuilt(__LINE__);
+}
+
+IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
+                                      const WendoURL&, std::uint32_t, bool) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::browseFolder(const WendoURL&, zu::vor::Vector<BrowseItem>&) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::getItem(const WendoURL&, BrowseItem&) {
+    ThrowNotBuilt(__LINE__);
+}
+
+BrowseItem Subsystem::getRootItem() {
+    ThrowNotBuilt(__LINE__);
+}
+
+const DatabaseParams& Subsystem::getLoggingDatabase(const WideString&) const {
+    ThrowNotBuilt(__LINE__);
+}
+
+const DatabaseParams& Subsystem::getAlarmDatabase(const WideString&) const {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::subscribe(plugin::ISecurityRx* receiver) {
+    impl->receivers.insert(receiver);
+}
+
+zu::security::CredentialsPtr Subsystem::getClientUser() {
+    return impl->clientUser;
+}
+
+zu::security::CredentialsPtr Subsystem::getAlarmUser() {
+    return impl->alarmUser;
+}
+
+void Subsystem::unsubscribe(plugin::ISecurityRx* receiver) {
+    impl->receivers.erase(receiver);
+}
+
+void Subsystem::setClientUser(const CredentialsPtr& user) {
+    impl->changeUser(impl->clientUser, user, &plugin::ISecurityRx::clientUserChanged);
+}
+
+void Subsystem::setAlarmUser(const CredentialsPtr& user) {
+    impl->changeUser(impl->alarmUser, user, &plugin::ISecurityRx::alarmUserChanged);
+}
+
+const plugin::AuthLibraryHandle& Subsystem::getAuthLibrary() const {
+    return impl->authLibrary;
+}
+
+std::uint32_t Subsystem::newProcess2(const WideString&, bool, const DatabaseParams&, bool,
+                                     const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
+                                     std::uint32_t, const VarData&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyProcess2(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
+                               std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyProcess2(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
+                               std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+const zu::vor::Vector<MonadClassRecord>& Subsystem::getClassInfo() const {
+    return impl->classInfo;
+}
+
+void Subsystem::beginUpdates(std::uint32_t configType) {
+    ConfigTypeInfo::setUpdating(configType, true);
+}
+
+void Subsystem::endUpdates(std::uint32_t configType) {
+    ConfigTypeInfo::setUpdating(configType, false);
+    if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, configType)) {
+        commitIfDirty(configType);
+    }
+}
+
+std::uint32_t Subsystem::newProcess(const WideString&, bool, const DatabaseParams&, bool,
+                                    const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
+                                    std::uint32_t, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyProcess(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyProcess(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::newMonad(const WendoURL&, const WideString&, const WideString&, const VarData&,
+                                  const VarData&, std::uint32_t, bool) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::newMonad(std::uint32_t, const WideString&, const WideString&, const VarData&,
+                                  const VarData&, std::uint32_t, bool) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyMonad(const WendoURL&, const WideString&, const VarData&, const VarData&,
+                            std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::modifyMonad(std::uint32_t, const WideString&, const VarData&, const VarData&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::newFolder(const WendoURL&, const WideString&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::newFolder(std::uint32_t, const WideString&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::addConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+std::uint32_t Subsystem::addConnection(const WendoURL&, std::uint32_t, const WendoURL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::removeConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::removeNode(const WendoURL&, bool, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::removeNode(std::uint32_t, bool, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::removeObject(std::uint32_t, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::moveNode(const WendoURL&, const WendoURL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::moveNode(std::uint32_t, std::uint32_t, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::renameNode(const WendoURL&, const WideString&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::renameNode(std::uint32_t, const WideString&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::setACL(const WendoURL&, const zu::security::ACL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::setACL(std::uint32_t, const zu::security::ACL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+const zu::security::ACL& Subsystem::getACL(const WendoURL&) {
+    ThrowNotBuilt(__LINE__);
+}
+
+const zu::security::ACL& Subsystem::getACL(std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
+    switch (id) {
+    case k_IConnectID:
+    case k_IConnect2ID:
+        return static_cast<IConnect2*>(this);
+    case k_ISecurityID:
+    case k_ISecurity2ID:
+        return static_cast<plugin::ISecurity2*>(this);
+    case k_IConfigurationID:
+    case k_IConfiguration2ID:
+        return static_cast<IConfiguration2*>(this);
+    default:
+        return nullptr;
+    }
+}
+
+std::uint32_t Subsystem::doNewProcess(const WideString&, bool, const DatabaseParams&, bool,
+                                      const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
+                                      std::uint32_t, const VarData&, std::uint32_t) {
+    ThrowNotBuilt(__LINE__);
+}
+
+void Subsystem::loadConfiguration(main::PlugInLoader* loader) {
+    impl->plugInLoader = loader;
+    for (const auto& entry : loader->getConfigurationPlugIns()) {
+        entry.second->loadInitialConfig();
+    }
+    if (impl->computer->findChild(k_ProjectProcessName) == nullptr) {
+        loadSystemProcess(VarData::makeDictionary(), zu::security::ACL(false, true), k_EngineType);
+    }
+}
+
+void Subsystem::shutdown() noexcept {
+    impl->shutDown();
 }
 
 message::IQueueFactory* Subsystem::getQueueFactory() const noexcept {
@@ -138,6 +507,69 @@ timer::TimerQ* Subsystem::getTimerQueue() const noexcept {
 
 zu::vor::Interface* Subsystem::getAlarmSystemInterface() const noexcept {
     return impl->alarmSystem;
+}
+
+IPortFactory* Subsystem::getPortFactoryInterface() const {
+    return impl->portOverlord != nullptr ? impl->portOverlord->getPortFactory() : nullptr;
+}
+
+zu::vor::Interface* Subsystem::getHostInterface(std::uint32_t id) const {
+    IGetInterface* interfaces = dynamic_cast<IGetInterface*>(impl->host);
+    return interfaces != nullptr ? interfaces->getInterface(id) : nullptr;
+}
+
+void Subsystem::reportSystemEvent(zu::vor::osdep::EventLogger::EventType type, const WideString& text) const {
+    if (impl->host != nullptr) {
+        impl->host->reportSystemEvent(type, text);
+    }
+}
+
+plugin::IRealTimeClientPlugIn* Subsystem::getClientPlugIn(std::uint32_t id) const {
+    if (impl->plugInLoader == nullptr) {
+        return nullptr;
+    }
+    const main::PlugInLoader::ClientPlugIns& plugIns = impl->plugInLoader->getClientPlugIns();
+    auto found = plugIns.find(id != 0 ? id : plugin::k_defaultRTClientPlugin);
+    return found != plugIns.end() ? found->second : nullptr;
+}
+
+MonadLoader* Subsystem::getMonadLoader() const noexcept {
+    return impl->monadLoader.get();
+}
+
+void Subsystem::saveState(std::uint32_t objectId, const VarData& state, std::uint32_t configType) {
+    if (impl->plugInLoader == nullptr) {
+        return;
+    }
+    plugin::IConfigurationPlugIn* plugIn = impl->findConfigurationPlugIn(configType);
+    if (plugIn == nullptr) {
+        ThrowTypeNotRegistered(__LINE__);
+    }
+    plugIn->saveState(objectId, state);
+    if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, configType)) {
+        ConfigTypeInfo::setDirty(configType);
+    }
+}
+
+void Subsystem::commitIfDirty(std::uint32_t configType) {
+    if (ConfigTypeInfo::testAndClearDirty(configType)) {
+        commit(configType);
+    }
+}
+
+void Subsystem::commit(std::uint32_t configType) {
+    if (impl->plugInLoader == nullptr) {
+        return;
+    }
+    impl->commitReporting(
+        [&] {
+            plugin::IConfigurationPlugIn* plugIn = impl->findConfigurationPlugIn(configType);
+            if (plugIn == nullptr) {
+                ThrowTypeNotRegistered(__LINE__);
+            }
+            plugIn->commit();
+        },
+        __LINE__);
 }
 
 Node* Subsystem::getRootNode() const noexcept {
