@@ -5,6 +5,7 @@
 // objects included); blocks/value counts every block taken from malloc or realloc, which also
 // serve operator new and the string buffers; objs left is the value library's live-object count
 // after the run minus before it, which must be 0.
+#include "CountingMalloc.h"
 #include "CountingNew.h"
 
 #include "valuelibTest.h"
@@ -28,39 +29,18 @@ using zu::vor::NarrowString;
 
 namespace {
 
-std::atomic<std::uint64_t> g_blocks(0);
-
-} // namespace
-
-// The link wraps malloc and realloc of the product's code and of this file with these.
-extern "C" {
-void* __real_malloc(std::size_t size);
-void* __real_realloc(void* p, std::size_t size);
-
-void* __wrap_malloc(std::size_t size) {
-    g_blocks.fetch_add(1, std::memory_order_relaxed);
-    return __real_malloc(size);
-}
-
-void* __wrap_realloc(void* p, std::size_t size) {
-    g_blocks.fetch_add(1, std::memory_order_relaxed);
-    return __real_realloc(p, size);
-}
-}
-
-namespace {
-
 // Runs op once per iteration and reports the allocations per value and the value objects left.
 template <typename Op>
 void Measure(benchmark::State& state, const Op& op) {
     const std::int32_t liveBefore = valuelibTest::liveValueObjects();
     const std::uint64_t before = benchsupport::Allocations().load();
-    const std::uint64_t blocksBefore = g_blocks.load();
+    const std::uint64_t blocksBefore = benchsupport::HeapBlocks().load();
     for (auto _ : state) {
         op();
     }
-    state.counters["blocks/value"] = benchmark::Counter(static_cast<double>(g_blocks.load() - blocksBefore),
-                                                        benchmark::Counter::kAvgIterations);
+    state.counters["blocks/value"] =
+        benchmark::Counter(static_cast<double>(benchsupport::HeapBlocks().load() - blocksBefore),
+                           benchmark::Counter::kAvgIterations);
     state.counters["allocs/value"] = benchmark::Counter(
         static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
     state.counters["objs left"] = static_cast<double>(valuelibTest::liveValueObjects() - liveBefore);

@@ -86,7 +86,7 @@ bool buildChain(ConnectionInfo& source, ConnectionInfo& sink, bool request) {
     OneToOne* second = nullptr;
     newConverters(from, to, first, second);
     // Converters that would not deliver the sink's type (the second of two steps cannot be made
-    // for a sink's code outside 0 to 3) are left out with the rest: the hop is joined directly.
+    // for a sink's code outside 0 to 3) are all left out: the sink is joined without converters.
     if (first != nullptr && (second != nullptr ? second : first)->streamInfo.outputType != to->inputType) {
         first->release();
         if (second != nullptr) {

@@ -83,6 +83,11 @@ public:
     zu::kestro::monad::ClassInfo getClassInfo() override;
     // A new ItemBrowser of attributes; the caller ends it with its release().
     zu::kestro::IOfflineItemBrowser* getOfflineBrowser(const VarData& attributes) override;
+    // Checks a tag attribute set in a fixed order and stops at the first fault: false with the
+    // failing attribute's path appended to error.path and error.message set; true, error as it
+    // was, for a valid set. The set is never changed. A Scaling or Logging that is not a
+    // dictionary throws the value library's type error. (TagMonadClassValidation.cpp)
+    bool validateAttributes(const VarData& attributes, zu::kestro::monad::AttributeError& error) override;
     void release() override;
 
 protected:
