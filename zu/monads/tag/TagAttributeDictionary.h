@@ -57,6 +57,10 @@ constexpr std::uint32_t k_CoerceAttribute = 306;
 constexpr std::uint32_t k_InvertAttribute = 307;
 constexpr std::uint32_t k_InvertMaskAttribute = 308;
 constexpr std::uint32_t k_SelectMaskAttribute = 309;
+// Ids with no entry in the dictionary's tables, which only the validation reads.
+constexpr std::uint32_t k_AlarmsEnabledAttribute = 200;
+constexpr std::uint32_t k_EventOnDataChangeAttribute = 212;
+constexpr std::uint32_t k_LoggingEnabledAttribute = 400; // in Logging
 
 // Enumeration codes the engine reads.
 constexpr std::uint32_t k_InitialValueCode = 20010;

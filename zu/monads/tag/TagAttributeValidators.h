@@ -18,11 +18,6 @@ namespace zu {
 namespace monads {
 namespace tag {
 
-// Ids only the validation reads, beside those of TagAttributeDictionary.h.
-constexpr std::uint32_t k_AlarmsEnabledAttribute = 200;
-constexpr std::uint32_t k_EventOnDataChangeAttribute = 212;
-constexpr std::uint32_t k_LoggingEnabledAttribute = 400; // in Logging
-
 // "You must specify this attribute.": what a required attribute that reads as no value gets.
 extern const zu::vor::WChar* const k_MissingAttributeMessage;
 
