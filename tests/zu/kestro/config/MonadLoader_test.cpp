@@ -1,5 +1,6 @@
 #include "zu/kestro/config/MonadLoader.h"
 
+#include "support/SystemDirectory.h"
 #include "support/TextOf.h"
 #include "support/monads/FakeMonadHost.h"
 #include "support/monads/ModuleReports.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using testsupport::StockSystemDirectory;
+
 using testsupport::Text;
 using zu::kestro::config::MonadClassRecord;
 using zu::kestro::config::MonadLoader;
@@ -36,22 +39,6 @@ using zu::vor::WideString;
 
 const std::string k_System = "/c/zu-rt/system";
 const std::string k_BuiltIn = "/zu-rt/system/kestrort.out";
-
-// The system directory holds exactly the files named, copied from the store the build fills;
-// without a directory when unreadable is set.
-void StockSystemDirectory(const std::vector<std::string>& files, bool unreadable = false) {
-    namespace fs = std::filesystem;
-    const fs::path system = zuRtHostPath(k_System.c_str());
-    fs::remove_all(system);
-    if (unreadable) {
-        return;
-    }
-    fs::create_directories(system);
-    const fs::path store = zuRtHostPath("/c/zu-rt/store");
-    for (const std::string& file : files) {
-        fs::copy_file(store / file, system / file);
-    }
-}
 
 // The system directory's monad libraries in the order the directory lists them, as full paths.
 std::vector<std::string> Listed() {

@@ -1,5 +1,6 @@
 #include "zu/kestro/main/PlugInLoader.h"
 
+#include "support/SystemDirectory.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/config/ConfigTypeInfoTest.h"
 #include "zu/kestro/main/PlugInLoaderTest.h"
@@ -229,17 +230,11 @@ std::vector<std::string> Matching(const std::vector<std::string>& lines, const s
 
 // The system directory holds exactly the modules named, copied from the store the build fills.
 void StockSystemDirectory(const std::vector<std::string>& words) {
-    namespace fs = std::filesystem;
-    const fs::path system = zuRtHostPath(k_SystemDirectory.c_str());
-    fs::create_directories(system);
-    for (const fs::directory_entry& entry : fs::directory_iterator(system)) {
-        fs::remove(entry.path());
-    }
-    const fs::path store = zuRtHostPath("/c/zu-rt/store");
+    std::vector<std::string> files;
     for (const std::string& word : words) {
-        const std::string file = "zu_kestro_plugin_" + word + ".out";
-        fs::copy_file(store / file, system / file);
+        files.push_back("zu_kestro_plugin_" + word + ".out");
     }
+    testsupport::StockSystemDirectory(files);
 }
 
 class PlugInLoaderTest : public ::testing::Test {
