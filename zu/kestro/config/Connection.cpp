@@ -1,5 +1,6 @@
 #include "zu/kestro/config/Connection.h"
 
+#include "zu/kestro/config/Monad.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
@@ -86,6 +87,10 @@ void Connection::Item::notifyTrueConnectionRemoved(const NodeObserverRx* connect
         owner->connect();
     }
 }
+
+Connection::Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath,
+                       const zu::vor::WendoURL& sinkPath, Monad& owner)
+    : Connection(subsystem, sourcePath, sinkPath, owner.getNode(), owner.getParentNode()) {}
 
 Connection::Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath,
                        const zu::vor::WendoURL& sinkPath, const NodeHandle& sinkContext,

@@ -23,6 +23,7 @@ namespace zu {
 namespace kestro {
 namespace config {
 
+class Monad;
 class Subsystem;
 
 class Connection {
@@ -66,6 +67,9 @@ public:
         Connection* owner; // not owned
     };
 
+    // The sink resolved against owner's node, the source against its parent.
+    Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
+               Monad& owner);
     // The sink resolved against sinkContext, the source against sourceContext: both
     // registrations are made before the first connect.
     Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
