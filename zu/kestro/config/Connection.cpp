@@ -26,6 +26,14 @@ sig::ConnectionInfo* RecordOf(const NodeHandle& node) {
     return record;
 }
 
+// Both ends offer a record and the wiring does not join them yet. A pair that is joined already
+// belongs to another connection: taking it over would leave this one connected to nothing once
+// that one goes, so this one waits for it to go.
+bool CanJoin(const sig::ConnectionInfo* source, const sig::ConnectionInfo* sink) {
+    return source != nullptr && sink != nullptr &&
+           (!sink->sources || sink->sources->count(const_cast<sig::ConnectionInfo*>(source)) == 0);
+}
+
 } // namespace
 
 Connection::Item::Item(Subsystem& subsystem, const zu::vor::WendoURL& path, const NodeHandle& context)
@@ -122,16 +130,18 @@ void Connection::connect() {
     NodeHandle sourceNode = sourceItem.observer.getNode();
     NodeHandle sinkNode = sinkItem.observer.getNode();
     // Making a missing end node can tell its path "created", and that event connects at once.
-    if (connected || RecordOf(sourceNode) == nullptr || RecordOf(sinkNode) == nullptr) {
+    // The sink is asked only when the source offers a record.
+    sig::ConnectionInfo* source = connected ? nullptr : RecordOf(sourceNode);
+    if (source == nullptr || !CanJoin(source, RecordOf(sinkNode))) {
         return;
     }
     ObserverNodeRef sinkPath = CountObserverNode(sinkItem.observer.getObserverNode());
     sinkPath->notifyTrueConnectionCreating(&sinkItem);
     // The observers may have let go of the sink (which frees a record nothing else connects) or
     // changed a body, and may have connected this connection already: ask again.
-    sig::ConnectionInfo* source = RecordOf(sourceNode);
+    source = RecordOf(sourceNode);
     sig::ConnectionInfo* sink = RecordOf(sinkNode);
-    if (connected || source == nullptr || sink == nullptr) {
+    if (connected || !CanJoin(source, sink)) {
         return;
     }
     connected = sig::connect(*source, *sink, false);
