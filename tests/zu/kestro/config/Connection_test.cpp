@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,25 @@ TEST_F(ConfiguredConnection, RemovingTheMonadDeletesItsConnectionsInIdOrderAndFo
               events());
     EXPECT_EQ(nullptr, subsystem->getObjectIndex().findConnectionOwner(a));
     EXPECT_EQ(nullptr, subsystem->getObjectIndex().findConnectionOwner(b));
+}
+
+TEST_F(ConfiguredConnection, AConnectionWhoseMakingThrowsLeavesNoEntryAndNoId) {
+    monad(f, u"Src");
+    Node* mon = monad(f, u"Mon");
+    Watcher atSink(calls, "atSink");
+    NodeObserver o = watch(u"\\\\.\\P\\F\\Mon.In", atSink);
+    atSink.onConnecting = [] { throw std::runtime_error("refused"); };
+    const std::uint32_t next = subsystem->getObjectIndex().getNextId();
+
+    EXPECT_THROW(bodyOf(mon).addConnection(WendoURL(u"Src.Out"), k_In), std::runtime_error);
+
+    EXPECT_TRUE(bodyOf(mon).getConnections().empty());
+    EXPECT_EQ(nullptr, subsystem->getObjectIndex().findConnectionOwner(next));
+    // Only the watcher is left on the sink path.
+    EXPECT_EQ(1u, o.getObserverNode()->getObserverCount());
+    // The id is spent: the next one follows it.
+    EXPECT_EQ(next + 1, bodyOf(mon).addConnection(WendoURL(u"Src.Out"), k_In));
+    EXPECT_TRUE(carries(src, sink, 1.0));
 }
 
 } // namespace
