@@ -6,6 +6,7 @@
 #include "zu/kestro/config/Item.h"
 #include "zu/kestro/config/MonadLoader.h"
 #include "zu/kestro/config/Subsystem.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/monad/IMonad.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/timer/TimerQ.h"
@@ -45,13 +46,7 @@ Monad::~Monad() {
     // Configured connections go first, with the configured connections themselves.
     DropEndPointRecord(connectionInfo);
     if (monad != nullptr) {
-        try {
-            monad->release();
-        } catch (const std::exception& e) {
-            zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-        } catch (...) {
-            zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-        }
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { monad->release(); });
     }
 }
 

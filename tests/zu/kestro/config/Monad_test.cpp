@@ -4,6 +4,7 @@
 #include "FakeMonads.h"
 #include "SubsystemFakes.h"
 
+#include "support/ExpectSlots.h"
 #include "support/wiring/FakeEndPoint.h"
 
 #include "wendo/qystatic/VarData.h"
@@ -42,18 +43,6 @@ using testsupport::CallLog;
 using zu::vor::WendoURL;
 
 using EndPoint = testsupport::FakeEndPoint<VarData, true>;
-
-// The type registry lives as long as the executable: every fixture registers types of its own.
-std::uint32_t FreshType() {
-    static std::uint32_t next = 9000;
-    return next += 10;
-}
-
-class Overlord : public IPortOverlord {
-public:
-    IPortFactory* getPortFactory() override { return reinterpret_cast<IPortFactory*>(0x3000); }
-    void release() override {}
-};
 
 // The start makes no system process here.
 class HostedSubsystem : public Subsystem {
@@ -164,6 +153,12 @@ protected:
     std::unique_ptr<PlugInLoader> loader;
     std::unique_ptr<HostedSubsystem> subsystem;
 };
+
+// The ten body operations and the destructor come first, then the live edit.
+TEST(MonadBodyContract, ModifyFollowsTheBodyOperations) {
+    testsupport::ExpectSlots("Monad", {{"getBrowseItem", testsupport::VirtualSlot(&Monad::getBrowseItem), 7},
+                                       {"modify", testsupport::VirtualSlot(&Monad::modify), 12}});
+}
 
 TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
     Node* p = process(u"P");
