@@ -5,6 +5,7 @@
 #include "zu/kestro/config/EndPointRecord.h"
 #include "zu/kestro/config/Item.h"
 #include "zu/kestro/config/MonadLoader.h"
+#include "zu/kestro/config/Process.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/monad/IMonad.h"
@@ -165,8 +166,11 @@ IPortFactory* Monad::getPortFactoryInterface() const {
 }
 
 ILoggerConnect* Monad::getILoggerConnect() {
-    // The process's data-logger binding comes with the processes.
-    return nullptr;
+    Process* process = processAbove();
+    Subsystem* subsystem = node->getSubsystem();
+    return process != nullptr && subsystem != nullptr
+               ? subsystem->getILoggerConnect(process->getDataLoggerId())
+               : nullptr;
 }
 
 plugin::ISecurity* Monad::getISecurity() {
@@ -183,8 +187,7 @@ IProjectInfo* Monad::getIProjectInfo() {
 }
 
 IProcessInfo* Monad::getIProcessInfo() {
-    // The process's information comes with the processes.
-    return nullptr;
+    return processAbove();
 }
 
 IConnect* Monad::getIConnect() {
@@ -228,6 +231,11 @@ IDataItem* Monad::getDataItemFor(const BrowseItem& item) const {
 zu::vor::Interface* Monad::getRegisteredInterface(std::uint32_t id) {
     Subsystem* subsystem = node->getSubsystem();
     return subsystem != nullptr ? subsystem->getHostInterface(id) : nullptr;
+}
+
+Process* Monad::processAbove() const {
+    NodeHandle process = node->findAncestor(&Node::IsProcess);
+    return process ? dynamic_cast<Process*>(process->getBody()) : nullptr;
 }
 
 void Monad::saveState(const VarData& state) {
