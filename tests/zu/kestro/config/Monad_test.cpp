@@ -224,6 +224,8 @@ TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
         EXPECT_EQ(c.expected, c.actual) << c.what;
     }
     EXPECT_EQ(17u, rx->getQueueID());
+    EXPECT_EQ(m.get(), bodyOf(m).getNode().get());
+    EXPECT_EQ(f, bodyOf(m).getParentNode().get());
     // The registry was asked for 77 and 5 through the monad, never by IMonadRx's own form.
     EXPECT_EQ((std::vector<std::uint32_t>{77, 77, 5}), host.asked);
 
