@@ -44,7 +44,8 @@ Monad::Monad(Node* node, MonadLoader& loader, const WideString& className, const
 }
 
 Monad::~Monad() {
-    // Configured connections go first, with the configured connections themselves.
+    // The configured connections go first, in id order, each id forgotten after its connection:
+    // that step comes with the configured connections themselves.
     DropEndPointRecord(connectionInfo);
     if (monad != nullptr) {
         main::ReportingFailures(k_SourceFile, __LINE__, [&] { monad->release(); });

@@ -123,7 +123,8 @@ public:
     zu::vor::AbsTime now() override;
     void notifyItemChange(const WendoURL& url) override;
 
-    // ---- The configured connections: added with the configured connections themselves.
+    // ---- The configured connections (addConnection, both removeConnection forms) come here,
+    // with the configured connections themselves.
 
     // ---- For the configured connections and the item bodies below the monad.
     NodeHandle getNode() const;
@@ -149,7 +150,8 @@ private:
     // To the configuration plug-in of the node's type, under the node's id.
     void saveState(const VarData& state);
 
-    // Configured connections go here, with the configured connections themselves.
+    // The map of configured connections, by object id, comes first here, with the configured
+    // connections themselves.
     Node* node; // the owner, not counted
     monad::IMonad* monad;
     WideString className;
