@@ -1,10 +1,8 @@
 #include "zu/kestro/config/EndPointRecord.h"
 
 #include "zu/kestro/config/BrowseItem.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/sig/IDataItem.h"
-#include "zu/vor/ExceptionReport.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -26,17 +24,6 @@ EndPointRecord Adopting(IDataItem* item, Make make) {
     }
 }
 
-template <typename Step>
-void ReportingStep(Step step, std::uint32_t line) noexcept {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, line);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, line);
-    }
-}
-
 } // namespace
 
 EndPointRecord NewEndPointRecord(IDataItem* item, const BrowseItem& entry) {
@@ -51,10 +38,10 @@ void DropEndPointRecord(EndPointRecord& record) noexcept {
     if (!record) {
         return;
     }
-    ReportingStep([&] { record->disconnectAll(); }, __LINE__);
+    main::ReportingFailures(k_SourceFile, __LINE__, [&] { record->disconnectAll(); });
     IDataItem* item = record->owner;
     if (item != nullptr) {
-        ReportingStep([&] { item->release(); }, __LINE__);
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { item->release(); });
     }
     record.reset();
 }

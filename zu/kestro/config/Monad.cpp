@@ -6,7 +6,9 @@
 #include "zu/kestro/config/EndPointRecord.h"
 #include "zu/kestro/config/Item.h"
 #include "zu/kestro/config/MonadLoader.h"
+#include "zu/kestro/config/Process.h"
 #include "zu/kestro/config/Subsystem.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/monad/IMonad.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/timer/TimerQ.h"
@@ -43,18 +45,13 @@ Monad::Monad(Node* node, MonadLoader& loader, const WideString& className, const
 }
 
 Monad::~Monad() {
+    // The configured connections go first, in id order, each id forgotten after its connection.
     while (!connections.empty()) {
         dropConnection(connections.begin());
     }
     DropEndPointRecord(connectionInfo);
     if (monad != nullptr) {
-        try {
-            monad->release();
-        } catch (const std::exception& e) {
-            zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-        } catch (...) {
-            zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-        }
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { monad->release(); });
     }
 }
 
@@ -173,8 +170,11 @@ IPortFactory* Monad::getPortFactoryInterface() const {
 }
 
 ILoggerConnect* Monad::getILoggerConnect() {
-    // The process's data-logger binding comes with the processes.
-    return nullptr;
+    Process* process = processAbove();
+    Subsystem* subsystem = node->getSubsystem();
+    return process != nullptr && subsystem != nullptr
+               ? subsystem->getILoggerConnect(process->getDataLoggerId())
+               : nullptr;
 }
 
 plugin::ISecurity* Monad::getISecurity() {
@@ -191,8 +191,7 @@ IProjectInfo* Monad::getIProjectInfo() {
 }
 
 IProcessInfo* Monad::getIProcessInfo() {
-    // The process's information comes with the processes.
-    return nullptr;
+    return processAbove();
 }
 
 IConnect* Monad::getIConnect() {
@@ -284,6 +283,11 @@ IDataItem* Monad::getDataItemFor(const BrowseItem& item) const {
 zu::vor::Interface* Monad::getRegisteredInterface(std::uint32_t id) {
     Subsystem* subsystem = node->getSubsystem();
     return subsystem != nullptr ? subsystem->getHostInterface(id) : nullptr;
+}
+
+Process* Monad::processAbove() const {
+    NodeHandle process = node->findAncestor(&Node::IsProcess);
+    return process ? dynamic_cast<Process*>(process->getBody()) : nullptr;
 }
 
 void Monad::saveState(const VarData& state) {

@@ -42,6 +42,7 @@ namespace config {
 
 class Connection;
 class MonadLoader;
+class Process;
 
 // IMonadRx and IGetInterface both have getInterface of a 32-bit id, with different answers: each
 // is implemented in a base of its own, since one override would serve both.
@@ -158,6 +159,8 @@ public:
 private:
     // The engine's interface registry.
     zu::vor::Interface* getRegisteredInterface(std::uint32_t id) override;
+    // The body of the nearest process above the node, or null.
+    Process* processAbove() const;
     // To the configuration plug-in of the node's type, under the node's id.
     void saveState(const VarData& state);
 

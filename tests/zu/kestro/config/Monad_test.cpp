@@ -4,6 +4,7 @@
 #include "FakeMonads.h"
 #include "SubsystemFakes.h"
 
+#include "support/ExpectSlots.h"
 #include "support/wiring/FakeEndPoint.h"
 
 #include "wendo/qystatic/VarData.h"
@@ -11,20 +12,26 @@
 #include "zu/kestro/IGetInterface.h"
 #include "zu/kestro/IPortOverlord.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
+#include "zu/kestro/config/DatabaseParams.h"
+#include "zu/kestro/config/IProcessInfo.h"
 #include "zu/kestro/config/Monad.h"
 #include "zu/kestro/config/ObjectIndex.h"
+#include "zu/kestro/config/Process.h"
 #include "zu/kestro/main/PlugInLoaderTest.h"
 #include "zu/kestro/monad/IMonadRx.h"
+#include "zu/kestro/plugin/IDataLoggerPlugIn.h"
 #include "zu/kestro/plugin/ISecurity.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/Wiring.h"
 #include "zu/kestro/timer/TimerQ.h"
 #include "zu/security/ACL.h"
 #include "zu/vor/Exception.h"
+#include "zu/vor/RelTime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,18 +49,6 @@ using testsupport::CallLog;
 using zu::vor::WendoURL;
 
 using EndPoint = testsupport::FakeEndPoint<VarData, true>;
-
-// The type registry lives as long as the executable: every fixture registers types of its own.
-std::uint32_t FreshType() {
-    static std::uint32_t next = 9000;
-    return next += 10;
-}
-
-class Overlord : public IPortOverlord {
-public:
-    IPortFactory* getPortFactory() override { return reinterpret_cast<IPortFactory*>(0x3000); }
-    void release() override {}
-};
 
 // The start makes no system process here.
 class HostedSubsystem : public Subsystem {
@@ -76,6 +71,24 @@ public:
         throw 42;
     }
     bool standard;
+};
+
+// A data logger without its second interface, whose logger connection is 0x4000 plus the id it
+// is asked for.
+class FakeDataLogger : public plugin::IDataLoggerPlugIn {
+public:
+    zu::vor::WideString getName() override { return u"logger"; }
+    plugin::PlugInType getType() override { return plugin::k_DataLoggerPlugIn; }
+    void release() override {}
+    void addProcess(const zu::vor::WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                    const zu::vor::RelTime&) override {}
+    void modifyProcess(const zu::vor::WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
+                       const zu::vor::RelTime&) override {}
+    void removeProcess(const zu::vor::WideString&) override {}
+    ILoggerConnect* getLoggerConnect(std::uint32_t id) override {
+        return reinterpret_cast<ILoggerConnect*>(static_cast<std::uintptr_t>(0x4000 + id));
+    }
+    void unusedOperation() override {}
 };
 
 int Count(const CallLog& log, const std::string& who, const std::string& op) {
@@ -106,6 +119,7 @@ protected:
         plugIns.emplace_back(new FailingPlugIn(plugInLog, failingType, true));
         plugIns.emplace_back(new FailingPlugIn(plugInLog, throwingType, false));
         loader = PlugInLoaderTestAccess::makeEmpty();
+        PlugInLoaderTestAccess::enterDataLogger(*loader, k_LoggerId, &dataLogger);
         for (const std::unique_ptr<FakeConfigurationPlugIn>& plugIn : plugIns) {
             PlugInLoaderTestAccess::enterConfiguration(*loader, plugIn->info.typeId, plugIn.get());
         }
@@ -128,9 +142,7 @@ protected:
         made->setBody(body, type);
         return made.get();
     }
-    Node* process(const char16_t* name) {
-        return configure(computer(), name, ProcessTestAccess::make(), savingType);
-    }
+    Node* process(const char16_t* name) { return ConfigureProcess(*subsystem, computer(), name, savingType); }
 
     // A monad node of the fake class with an id, held by the handle returned.
     NodeHandle makeMonad(Node* parent, const char16_t* name, std::uint32_t type, bool temporary = false,
@@ -150,8 +162,11 @@ protected:
         fakeClass.answers.entries[""] = MonadAnswers::Entry{status, item};
     }
 
+    static constexpr std::uint32_t k_LoggerId = 30000;
+
     CallLog calls;
     Log plugInLog;
+    FakeDataLogger dataLogger;
     FakeMonadClass fakeClass{calls};
     FakeMonadLibrary library{fakeClass};
     std::vector<std::unique_ptr<FakeConfigurationPlugIn>> plugIns;
@@ -165,8 +180,18 @@ protected:
     std::unique_ptr<HostedSubsystem> subsystem;
 };
 
+// The ten body operations and the destructor come first, then the live edit.
+TEST(MonadBodyContract, ModifyFollowsTheBodyOperations) {
+    testsupport::ExpectSlots("Monad", {{"getBrowseItem", testsupport::VirtualSlot(&Monad::getBrowseItem), 7},
+                                       {"modify", testsupport::VirtualSlot(&Monad::modify), 12}});
+}
+
 TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
-    Node* p = process(u"P");
+    NodeHandle held(new Node(u"P", subsystem.get(), computer()));
+    held->setBody(new Process(held.get(), 0, DatabaseParams(), DatabaseParams(), zu::vor::RelTime(0),
+                              k_LoggerId, false, false, VarData()),
+                  savingType);
+    Node* p = held.get();
     Node* f = configure(p, u"F", new Folder(false), savingType);
     NodeHandle m = makeMonad(f, u"M", savingType);
     monad::IMonadRx* rx = fakeClass.lastHost;
@@ -186,6 +211,9 @@ TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
         {"security", static_cast<plugin::ISecurity*>(subsystem.get()), rx->getISecurity()},
         {"alarm system", host.alarmSystem, rx->getAlarmSystemInterface()},
         {"connect", static_cast<IConnect*>(subsystem.get()), rx->getIConnect()},
+        {"logger connection", reinterpret_cast<const void*>(0x4000 + k_LoggerId), rx->getILoggerConnect()},
+        {"process information", static_cast<IProcessInfo*>(dynamic_cast<Process*>(p->getBody())),
+         rx->getIProcessInfo()},
         {"project info", nullptr, rx->getIProjectInfo()},
         {"host interface 77", nullptr, rx->getInterface(77)},
         {"host interface 0", nullptr, rx->getInterface(0)},
@@ -196,6 +224,8 @@ TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
         EXPECT_EQ(c.expected, c.actual) << c.what;
     }
     EXPECT_EQ(17u, rx->getQueueID());
+    EXPECT_EQ(m.get(), bodyOf(m).getNode().get());
+    EXPECT_EQ(f, bodyOf(m).getParentNode().get());
     // The registry was asked for 77 and 5 through the monad, never by IMonadRx's own form.
     EXPECT_EQ((std::vector<std::uint32_t>{77, 77, 5}), host.asked);
 
@@ -212,6 +242,14 @@ TEST_F(MonadBodyTest, HostAnswersTheEngineServicesAndTheMonadsPath) {
     EXPECT_FALSE(timer::now() < at);
     rx->notifyItemChange(WendoURL(u"x"));
     EXPECT_EQ(0, Count(calls, "monad", "release"));
+
+    // A process whose data logger is not loaded gives no connection; no process, nothing.
+    NodeHandle other = makeMonad(process(u"Q"), u"M", savingType);
+    EXPECT_EQ(nullptr, fakeClass.lastHost->getILoggerConnect());
+    EXPECT_NE(nullptr, fakeClass.lastHost->getIProcessInfo());
+    NodeHandle outside = makeMonad(computer(), u"Loose", savingType);
+    EXPECT_EQ(nullptr, fakeClass.lastHost->getILoggerConnect());
+    EXPECT_EQ(nullptr, fakeClass.lastHost->getIProcessInfo());
 }
 
 TEST(MonadBodyWithoutEngine, HasNoServicesAndNoTimerQueue) {
@@ -221,8 +259,7 @@ TEST(MonadBodyWithoutEngine, HasNoServicesAndNoTimerQueue) {
     {
         Subsystem subsystem(nullptr, nullptr);
         AddFakeClass(subsystem, library);
-        NodeHandle p(new Node(u"P", &subsystem, subsystem.getComputerNode().get()));
-        p->setBody(ProcessTestAccess::make(), 400);
+        NodeHandle p(ConfigureProcess(subsystem, subsystem.getComputerNode().get(), u"P"));
         NodeHandle m(new Node(u"M", &subsystem, p.get()));
         m->setBody(
             new Monad(m.get(), *subsystem.getMonadLoader(), u"fake", VarData(), VarData(), false, false),
