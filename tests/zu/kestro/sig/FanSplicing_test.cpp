@@ -354,6 +354,12 @@ TEST_F(FanSplicing, SplitterCollapsesToAFullChain) {
         disconnect(source.record, gone.record);
         EXPECT_EQ((V{"S true", kept.name + " true", "S false", kept.name + " false"}),
                   FlagsIn(log, source, k1, k2));
+        // The branch comes down, then the whole connection of S and the remaining sink: the chain
+        // into the splitter and the last branch; then S is joined to it again, its filter seeded.
+        EXPECT_EQ((V{gone.name + ".disconnectInput", "S.disconnectOutput", kept.name + ".disconnectInput",
+                     "S.connectOutput", "S.getReadable", "S.read", kept.name + ".getWritable",
+                     kept.name + ".connectInput", "S.getReadable"}),
+                  CallsBesideFlags(log));
         EXPECT_EQ((V{"DeltaW<double> 1>1/3", kept.name}), ChainFrom(source.record, {&kept}));
         EXPECT_NE(nullptr, kept.record.input);
         EXPECT_EQ(nullptr, kept.record.requestInput);
@@ -390,6 +396,9 @@ TEST_F(FanSplicing, MergerCollapsesToARequestChain) {
         disconnect(gone.record, sink.record);
         EXPECT_EQ((V{kept.name + " true", "K true", kept.name + " false", "K false"}),
                   FlagsIn(log, s1, s2, sink));
+        EXPECT_EQ((V{gone.name + ".disconnectOutput", "K.disconnectInput", kept.name + ".disconnectOutput",
+                     kept.name + ".connectRequestOutput", "K.getWritable", "K.connectRequestInput"}),
+                  CallsBesideFlags(log));
         EXPECT_EQ((V{"CycleWatcherW<double> 1>1/3", "K"}), ChainFrom(kept.record, {&sink}));
         EXPECT_NE(nullptr, sink.record.requestInput);
         EXPECT_EQ(nullptr, MergerOf(sink.record));
