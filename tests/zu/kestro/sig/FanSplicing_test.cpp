@@ -493,18 +493,21 @@ TEST_F(FanSplicing, RefusedSpliceChangesNothing) {
         bool sinkFed;             // S2 feeds K by request
         StreamDataType badSource; // S's output type
         StreamDataType badSink;   // K's input type
+        StreamFlags sourceFlags;  // S's flags
         StreamFlags sinkFlags;    // K's flags
         bool request;
     };
     const StreamFlags both = k_FlagInput | k_FlagOutput;
+    const StreamDataType none = k_StreamNone;
+    const StreamDataType number = k_StreamDouble;
     const Case cases[] = {
-        {"splitter of no value type", true, false, static_cast<StreamDataType>(7), k_StreamDouble, both,
-         false},
-        {"merger of no value type", false, true, k_StreamDouble, k_StreamNone, both, true},
-        {"no input flag, splitter needed", true, false, k_StreamDouble, k_StreamDouble, k_FlagOutput, false},
-        {"full connection into a request-fed sink", false, true, k_StreamDouble, k_StreamDouble, both, false},
+        {"splitter of no value type", true, false, static_cast<StreamDataType>(7), number, both, both, false},
+        {"merger of no value type", false, true, number, none, both, both, true},
+        {"no input flag, splitter needed", true, false, number, number, both, k_FlagOutput, false},
+        {"no output flag, merger needed", false, true, number, number, k_FlagInput, both, true},
+        {"full connection into a request-fed sink", false, true, number, number, both, both, false},
         // The splitter would be spliced first: the merger's type must refuse before that.
-        {"both needed, merger of no value type", true, true, k_StreamDouble, static_cast<StreamDataType>(9),
+        {"both needed, merger of no value type", true, true, number, static_cast<StreamDataType>(9), both,
          both, true},
     };
     for (const Case& c : cases) {
@@ -515,6 +518,7 @@ TEST_F(FanSplicing, RefusedSpliceChangesNothing) {
         DoubleEnd s2("S2", log);
         DoubleEnd k("K", log);
         s.record.streamInfo.outputType = c.badSource;
+        s.record.streamInfo.flags = c.sourceFlags;
         k.record.streamInfo.inputType = c.badSink;
         k.record.streamInfo.flags = c.sinkFlags;
         if (c.sourceFeeds) {
