@@ -28,6 +28,12 @@ bool IsValueType(StreamDataType type) {
     return type <= k_StreamString;
 }
 
+// The far end of the one chain an end takes part in before a splice or after a branch has gone:
+// the branch item the walk along it ended on, else the one peer the end has; null with neither.
+ConnectionInfo* OneChainEnd(ConnectionInfo* branch, const ConnectionInfo::PeerSet& peers) {
+    return branch != nullptr ? branch : peers.empty() ? nullptr : *peers.begin();
+}
+
 template <typename T>
 void WriteFlag(IStream* stream, const VarData& payload) {
     if (IWritable<T>* const untimed = dynamic_cast<IWritable<T>*>(stream)) {
@@ -69,25 +75,36 @@ void writeEscapeToSink(ConnectionInfo& record, bool flag) {
     }
 }
 
+bool canGetMerger(const ConnectionInfo& sink) {
+    IManySource* splitterOutput = nullptr;
+    if (findMerger(sink.requestInput, splitterOutput) != nullptr) {
+        return true;
+    }
+    return OneChainEnd(splitterOutput, *sink.sources) != nullptr && IsValueType(sink.streamInfo.inputType);
+}
+
+bool canGetSplitter(const ConnectionInfo& source) {
+    IManySink* mergerInput = nullptr;
+    if (findSplitter(source.output, mergerInput) != nullptr) {
+        return true;
+    }
+    return OneChainEnd(mergerInput, *source.sinks) != nullptr && IsValueType(source.streamInfo.outputType);
+}
+
 IManyToOne* getOrInsertMerger(ConnectionInfo& sink) {
     IManySource* splitterOutput = nullptr;
     if (IManyToOne* const found = findMerger(sink.requestInput, splitterOutput)) {
         return found;
     }
-    ConnectionInfo* const oldEnd = splitterOutput != nullptr ? splitterOutput
-                                   : sink.sources->empty()   ? nullptr
-                                                             : *sink.sources->begin();
-    if (oldEnd == nullptr) {
-        return nullptr;
-    }
-    // Made before anything is taken apart, so that a merger that cannot be had changes nothing.
-    IManyToOne* const merger = newMerger(&sink.streamInfo);
-    if (merger == nullptr) {
+    ConnectionInfo* const oldEnd = OneChainEnd(splitterOutput, *sink.sources);
+    // Tested before anything is taken apart: the factory answers null only for such a type.
+    if (oldEnd == nullptr || !IsValueType(sink.streamInfo.inputType)) {
         return nullptr;
     }
     writeEscapeToSink(*oldEnd, true);
     writeEscapeToSink(sink, true);
     unlinkChain(*oldEnd, sink);
+    IManyToOne* const merger = newMerger(&sink.streamInfo);
     buildChain(*merger, sink, true);
     buildChain(*oldEnd, BranchRecord(merger->addInput()), true);
     writeEscapeToSink(*oldEnd, false);
@@ -100,14 +117,8 @@ IOneToMany* getOrInsertSplitter(ConnectionInfo& source) {
     if (IOneToMany* const found = findSplitter(source.output, mergerInput)) {
         return found;
     }
-    ConnectionInfo* const oldEnd = mergerInput != nullptr  ? mergerInput
-                                   : source.sinks->empty() ? nullptr
-                                                           : *source.sinks->begin();
-    if (oldEnd == nullptr) {
-        return nullptr;
-    }
-    IOneToMany* const splitter = newSplitter(&source.streamInfo);
-    if (splitter == nullptr) {
+    ConnectionInfo* const oldEnd = OneChainEnd(mergerInput, *source.sinks);
+    if (oldEnd == nullptr || !IsValueType(source.streamInfo.outputType)) {
         return nullptr;
     }
     writeEscapeToSink(source, true);
@@ -115,6 +126,7 @@ IOneToMany* getOrInsertSplitter(ConnectionInfo& source) {
     // The old connection keeps its kind on its new branch.
     const bool request = oldEnd->requestInput != nullptr;
     unlinkChain(source, *oldEnd);
+    IOneToMany* const splitter = newSplitter(&source.streamInfo);
     buildChain(source, *splitter, false);
     buildChain(BranchRecord(splitter->addOutput()), *oldEnd, request);
     writeEscapeToSink(source, false);
@@ -156,9 +168,7 @@ void collapseMerger(IManyToOne& merger, ConnectionInfo& sink) {
     // splitter and its other branches stay), else the remaining source.
     IManySource* splitterOutput = nullptr;
     findMerger(input->requestInput, splitterOutput);
-    ConnectionInfo* const farEnd = splitterOutput != nullptr ? splitterOutput
-                                   : sink.sources->empty()   ? nullptr
-                                                             : *sink.sources->begin();
+    ConnectionInfo* const farEnd = OneChainEnd(splitterOutput, *sink.sources);
     if (farEnd == nullptr) {
         return;
     }
@@ -183,9 +193,7 @@ void collapseSplitter(IOneToMany& splitter, ConnectionInfo& source) {
     // its other branches stay; merger inputs take request hops only), else the remaining sink.
     IManySink* mergerInput = nullptr;
     findSplitter(output->output, mergerInput);
-    ConnectionInfo* const farEnd = mergerInput != nullptr  ? mergerInput
-                                   : source.sinks->empty() ? nullptr
-                                                           : *source.sinks->begin();
+    ConnectionInfo* const farEnd = OneChainEnd(mergerInput, *source.sinks);
     if (farEnd == nullptr) {
         return;
     }

@@ -7,8 +7,7 @@
 // its own item in between for one continuing connection.
 //
 // Only the wiring calls these; they are declared here so that they can be tested one by one.
-// They trust connect to have tested the pair first: the ends can be source and sink, and a fan
-// node that has to be made has a value type of 0 to 3.
+// They trust connect to have tested the pair first (canConnect, canGetMerger, canGetSplitter).
 //
 // Threads: the message thread only; no locks.
 #pragma once
@@ -26,11 +25,20 @@ class IOneToMany;
 // has no such stream.
 void writeEscapeToSink(ConnectionInfo& record, bool flag);
 
+// True when getOrInsertMerger can answer a merger for sink, which is fed through a request hop:
+// there is one, or the chain into sink has a far end to rebuild and a merger of sink's input type
+// can be made. connect asks before it splices anything.
+bool canGetMerger(const ConnectionInfo& sink);
+// The same for getOrInsertSplitter and source, which feeds a hop; of source's output type.
+bool canGetSplitter(const ConnectionInfo& source);
+
 // The merger in front of sink, which is fed through a request hop: the one found upstream, else a
-// new one, spliced in, the old chain rebuilt into its first input.
+// new one, spliced in, the old chain rebuilt into its first input. Null, changing nothing, when
+// canGetMerger is false.
 IManyToOne* getOrInsertMerger(ConnectionInfo& sink);
 // The splitter behind source, which feeds a hop: the one found downstream, else a new one joined
-// to source by a full chain, the old chain rebuilt from its first output with its old kind.
+// to source by a full chain, the old chain rebuilt from its first output with its old kind. Null,
+// changing nothing, when canGetSplitter is false.
 IOneToMany* getOrInsertSplitter(ConnectionInfo& source);
 
 // The three fan cases of connect; each answers what buildChain answers for the new branch.

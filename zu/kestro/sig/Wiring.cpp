@@ -32,27 +32,6 @@ void Place(ConnectionInfo*& current, OneToOne* adapter, bool request) {
     }
 }
 
-// True when a splitter behind source, which feeds a hop, is there or can be spliced in: the one
-// chain it feeds has a far end to rebuild, and a splitter of its output type can be made.
-bool CanGetSplitter(const ConnectionInfo& source) {
-    IManySink* mergerInput = nullptr;
-    if (findSplitter(source.output, mergerInput) != nullptr) {
-        return true;
-    }
-    return (mergerInput != nullptr || !source.sinks->empty()) &&
-           source.streamInfo.outputType <= k_StreamString;
-}
-
-// The same for a merger in front of sink, which is fed through a request hop.
-bool CanGetMerger(const ConnectionInfo& sink) {
-    IManySource* splitterOutput = nullptr;
-    if (findMerger(sink.requestInput, splitterOutput) != nullptr) {
-        return true;
-    }
-    return (splitterOutput != nullptr || !sink.sources->empty()) &&
-           sink.streamInfo.inputType <= k_StreamString;
-}
-
 // The most adapters buildChain places in one chain: filter, guard and two converters.
 constexpr std::size_t k_MostAdapters = 4;
 
@@ -174,8 +153,8 @@ bool connect(ConnectionInfo& source, ConnectionInfo& sink, bool request) {
     const bool sinkFed = sink.requestInput != nullptr;
     // Everything is tested before anything is spliced, so that a refusal changes nothing and
     // sends no re-wiring flag.
-    if (!canConnect(source, sink) || (sinkFed && !request) || (sourceFeeds && !CanGetSplitter(source)) ||
-        (sinkFed && !CanGetMerger(sink))) {
+    if (!canConnect(source, sink) || (sinkFed && !request) || (sourceFeeds && !canGetSplitter(source)) ||
+        (sinkFed && !canGetMerger(sink))) {
         return false;
     }
     bool built = false;

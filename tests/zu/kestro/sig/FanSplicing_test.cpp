@@ -354,6 +354,12 @@ TEST_F(FanSplicing, SplitterCollapsesToAFullChain) {
         disconnect(source.record, gone.record);
         EXPECT_EQ((V{"S true", kept.name + " true", "S false", kept.name + " false"}),
                   FlagsIn(log, source, k1, k2));
+        // The branch comes down, then the whole connection of S and the remaining sink: the chain
+        // into the splitter and the last branch; then S is joined to it again, its filter seeded.
+        EXPECT_EQ((V{gone.name + ".disconnectInput", "S.disconnectOutput", kept.name + ".disconnectInput",
+                     "S.connectOutput", "S.getReadable", "S.read", kept.name + ".getWritable",
+                     kept.name + ".connectInput", "S.getReadable"}),
+                  CallsBesideFlags(log));
         EXPECT_EQ((V{"DeltaW<double> 1>1/3", kept.name}), ChainFrom(source.record, {&kept}));
         EXPECT_NE(nullptr, kept.record.input);
         EXPECT_EQ(nullptr, kept.record.requestInput);
@@ -390,6 +396,9 @@ TEST_F(FanSplicing, MergerCollapsesToARequestChain) {
         disconnect(gone.record, sink.record);
         EXPECT_EQ((V{kept.name + " true", "K true", kept.name + " false", "K false"}),
                   FlagsIn(log, s1, s2, sink));
+        EXPECT_EQ((V{gone.name + ".disconnectOutput", "K.disconnectInput", kept.name + ".disconnectOutput",
+                     kept.name + ".connectRequestOutput", "K.getWritable", "K.connectRequestInput"}),
+                  CallsBesideFlags(log));
         EXPECT_EQ((V{"CycleWatcherW<double> 1>1/3", "K"}), ChainFrom(kept.record, {&sink}));
         EXPECT_NE(nullptr, sink.record.requestInput);
         EXPECT_EQ(nullptr, MergerOf(sink.record));
@@ -484,18 +493,21 @@ TEST_F(FanSplicing, RefusedSpliceChangesNothing) {
         bool sinkFed;             // S2 feeds K by request
         StreamDataType badSource; // S's output type
         StreamDataType badSink;   // K's input type
+        StreamFlags sourceFlags;  // S's flags
         StreamFlags sinkFlags;    // K's flags
         bool request;
     };
     const StreamFlags both = k_FlagInput | k_FlagOutput;
+    const StreamDataType none = k_StreamNone;
+    const StreamDataType number = k_StreamDouble;
     const Case cases[] = {
-        {"splitter of no value type", true, false, static_cast<StreamDataType>(7), k_StreamDouble, both,
-         false},
-        {"merger of no value type", false, true, k_StreamDouble, k_StreamNone, both, true},
-        {"no input flag, splitter needed", true, false, k_StreamDouble, k_StreamDouble, k_FlagOutput, false},
-        {"full connection into a request-fed sink", false, true, k_StreamDouble, k_StreamDouble, both, false},
+        {"splitter of no value type", true, false, static_cast<StreamDataType>(7), number, both, both, false},
+        {"merger of no value type", false, true, number, none, both, both, true},
+        {"no input flag, splitter needed", true, false, number, number, both, k_FlagOutput, false},
+        {"no output flag, merger needed", false, true, number, number, k_FlagInput, both, true},
+        {"full connection into a request-fed sink", false, true, number, number, both, both, false},
         // The splitter would be spliced first: the merger's type must refuse before that.
-        {"both needed, merger of no value type", true, true, k_StreamDouble, static_cast<StreamDataType>(9),
+        {"both needed, merger of no value type", true, true, number, static_cast<StreamDataType>(9), both,
          both, true},
     };
     for (const Case& c : cases) {
@@ -506,6 +518,7 @@ TEST_F(FanSplicing, RefusedSpliceChangesNothing) {
         DoubleEnd s2("S2", log);
         DoubleEnd k("K", log);
         s.record.streamInfo.outputType = c.badSource;
+        s.record.streamInfo.flags = c.sourceFlags;
         k.record.streamInfo.inputType = c.badSink;
         k.record.streamInfo.flags = c.sinkFlags;
         if (c.sourceFeeds) {
