@@ -3,11 +3,9 @@
 #include "zu/kestro/config/Monad.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/Subsystem.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/Wiring.h"
-#include "zu/vor/ExceptionReport.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -111,13 +109,7 @@ Connection::Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath
 }
 
 Connection::~Connection() {
-    try {
-        disconnect();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-    }
+    main::ReportingFailures(k_SourceFile, __LINE__, [this] { disconnect(); });
     // While one item goes, the other must not hand an event to this connection.
     sourceItem.owner = nullptr;
     sinkItem.owner = nullptr;
