@@ -70,10 +70,6 @@ public:
     // The sink resolved against owner's node, the source against its parent.
     Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
                Monad& owner);
-    // The sink resolved against sinkContext, the source against sourceContext: both
-    // registrations are made before the first connect.
-    Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
-               const NodeHandle& sinkContext, const NodeHandle& sourceContext);
     // Disconnects before either registration ends. Throws nothing: a failure is reported.
     virtual ~Connection();
 
@@ -81,7 +77,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Joins the two ends when both offer a record and the wiring accepts; nothing when
-    // connected.
+    // connected. A pair the wiring joins already (for another connection) is left to that one:
+    // this one waits until it goes.
     void connect();
     // Takes the wiring down and tells both end nodes a connection left them; nothing when not
     // connected.
@@ -94,6 +91,10 @@ public:
     const zu::vor::WendoURL& getSinkPath() const noexcept { return sinkItem.path; }
 
 private:
+    // Both registrations are made before the first connect.
+    Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
+               const NodeHandle& sinkContext, const NodeHandle& sourceContext);
+
     Item sinkItem;
     Item sourceItem;
     bool connected;
