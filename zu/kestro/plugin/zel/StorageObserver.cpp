@@ -145,6 +145,14 @@ WideString StorageObserver::pathText(const store::Object& object) const {
     return WideString();
 }
 
+WideString StorageObserver::prefixed(const store::Object& object, const char16_t* text) const {
+    WideString message = pathText(object);
+    if (!message.empty())
+        message += u": ";
+    message += text;
+    return message;
+}
+
 void StorageObserver::reportError(const WideString& text) {
     m_host->reportSystemEvent(EventLogger::Error, text);
 }
@@ -158,9 +166,7 @@ void StorageObserver::step(const store::Object& object, std::uint32_t line, cons
     } catch (const vor::exception::NonexistentException&) {
     } catch (const std::exception& e) {
         vor::ReportUnexpectedException(&e, k_SourceFile, line);
-        WideString message = pathText(object);
-        if (!message.empty())
-            message += u": ";
+        WideString message = prefixed(object, u"");
         message.append(WideString(text));
         message.append(WideString(e.what()));
         reportError(message);
@@ -204,14 +210,9 @@ void StorageObserver::loadNode(const store::Object& object) {
         vor::osdep::OutputReleaseAssertion("false", "zel::Object::Type == k_error", k_SourceFile,
                                            k_UnknownKindLine);
         break;
-    case store::Object::k_Node: {
-        WideString message = pathText(object);
-        if (!message.empty())
-            message += u": ";
-        message += u"Invalid Object";
-        reportError(message);
+    case store::Object::k_Node:
+        reportError(prefixed(object, u"Invalid Object"));
         break;
-    }
     case store::Object::k_Process:
         loadProcess(store::Process(object));
         break;
@@ -257,11 +258,7 @@ void StorageObserver::loadProcess(const store::Process& process) {
         enter(process.getID(), id);
         m_configuration->setACL(id, acl, k_ZELConfigType);
         loadChildren(process);
-        WideString message = pathText(process);
-        if (!message.empty())
-            message += u": ";
-        message += u"Loaded process.";
-        m_host->reportSystemEvent(EventLogger::Information, message);
+        m_host->reportSystemEvent(EventLogger::Information, prefixed(process, u"Loaded process."));
     });
 }
 

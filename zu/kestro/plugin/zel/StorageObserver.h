@@ -111,6 +111,8 @@ private:
 
     // The object's engine path as text; empty when it cannot be made or has no elements.
     vor::WideString pathText(const config::zel::Object& object) const;
+    // "<path>: <text>", or the text alone when the path is empty.
+    vor::WideString prefixed(const config::zel::Object& object, const char16_t* text) const;
     void reportError(const vor::WideString& text);
     // Runs one load or change step under the exception rule; a failure is reported at the line
     // and gives "<path>: <text><what>".
