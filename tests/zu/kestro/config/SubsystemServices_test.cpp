@@ -40,22 +40,6 @@ using testsupport::VirtualSlot;
 using zu::security::CredentialsPtr;
 using zu::vor::WendoURL;
 
-// The type registry lives as long as the executable: every test registers types of its own.
-std::uint32_t FreshType() {
-    static std::uint32_t next = 7000;
-    return next += 10;
-}
-
-class Overlord : public IPortOverlord {
-public:
-    IPortFactory* getPortFactory() override {
-        ++asked;
-        return reinterpret_cast<IPortFactory*>(0x3000);
-    }
-    void release() override {}
-    int asked = 0;
-};
-
 // Records loadSystemProcess, which the start reaches through the object's own table.
 class RecordingSubsystem : public Subsystem {
 public:
@@ -434,9 +418,7 @@ TEST_F(ServicesTest, NoSystemProcessIsAddedWhenAPlugInMadeOne) {
         log.clear();
         FakeConfigurationPlugIn& plugIn = addPlugIn("P", FreshType(), 0);
         subsystem.reset(new RecordingSubsystem(&host, log));
-        plugIn.onLoad = [&] {
-            configure(subsystem->getComputerNode().get(), name, ProcessTestAccess::make());
-        };
+        plugIn.onLoad = [&] { ConfigureProcess(*subsystem, subsystem->getComputerNode().get(), name); };
         subsystem->loadConfiguration(loader.get());
         EXPECT_EQ((Log{"P load"}), log);
         subsystem.reset();
@@ -473,9 +455,9 @@ protected:
         addPlugIn("D", other, k_ConfigCapabilitySavesState | k_ConfigCapabilityCommits);
         start();
         Node* m = subsystem->getComputerNode().get();
-        configure(m, u"Alpha", ProcessTestAccess::make());
-        configure(m, u"System", ProcessTestAccess::make());
-        configure(m, u"Zulu", ProcessTestAccess::make());
+        ConfigureProcess(*subsystem, m, u"Alpha");
+        ConfigureProcess(*subsystem, m, u"System");
+        ConfigureProcess(*subsystem, m, u"Zulu");
         subsystem->subscribe(&receiver);
         subsystem->setClientUser(FakeCredentials::make({1, 0, 0, u"client", zu::vor::Guid(), {}}));
         subsystem->setAlarmUser(FakeCredentials::make({1, 1, 0, u"alarm", zu::vor::Guid(), {}}));
