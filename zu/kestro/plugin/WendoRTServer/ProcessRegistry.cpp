@@ -45,7 +45,7 @@ ProcessRegistry::~ProcessRegistry() {
     unregisterAll();
 }
 
-void ProcessRegistry::registerProcess(const zu::vor::WideString& name) {
+PMProcess* ProcessRegistry::registerProcess(const zu::vor::WideString& name) {
     PMProcess* entry = new PMProcess(*this, name);
     try {
         processes.insert(entry);
@@ -53,15 +53,15 @@ void ProcessRegistry::registerProcess(const zu::vor::WideString& name) {
         end(entry);
         throw;
     }
+    return entry;
 }
 
 void ProcessRegistry::unregisterProcess(const zu::vor::WideString& name) {
     for (auto it = processes.begin(); it != processes.end(); ++it) {
         PMProcess* entry = *it;
         if (entry->getName().equalsNoCase(name)) {
-            entry->unregister();
             processes.erase(it);
-            entry->Release();
+            end(entry);
             return;
         }
     }
@@ -70,9 +70,8 @@ void ProcessRegistry::unregisterProcess(const zu::vor::WideString& name) {
 void ProcessRegistry::unregisterAll() {
     while (!processes.empty()) {
         PMProcess* entry = *processes.begin();
-        entry->unregister();
         processes.erase(processes.begin());
-        entry->Release();
+        end(entry);
     }
 }
 

@@ -59,9 +59,9 @@ public:
     ProcessRegistry(const ProcessRegistry&) = delete;
     ProcessRegistry& operator=(const ProcessRegistry&) = delete;
 
-    // Makes and registers a process object. The duplicate exception of PMProcess leaves, and
-    // nothing is added.
-    void registerProcess(const zu::vor::WideString& name);
+    // Makes and registers a process object and returns the entry, which the registry owns. The
+    // duplicate exception of PMProcess leaves, and nothing is added.
+    PMProcess* registerProcess(const zu::vor::WideString& name);
     // The first entry in address order whose name equals name, ASCII case ignored: its
     // registration ended, the entry removed, released. Nothing for an unknown name.
     void unregisterProcess(const zu::vor::WideString& name);
