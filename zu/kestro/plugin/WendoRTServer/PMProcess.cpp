@@ -196,8 +196,9 @@ std::int32_t PMProcess::resolveDatabase(RUWHY why, const zu::vor::WChar* url, RU
     ProcessRegistry* owner = registry.load();
     config::DatabaseParams database;
     if (owner == nullptr ||
-        !owner->findDatabase(why == resolve::k_LoggingDatabase ? DatabaseLookupSender::Which::Logging
-                                                               : DatabaseLookupSender::Which::Alarm,
+        !owner->findDatabase(this,
+                             why == resolve::k_LoggingDatabase ? DatabaseLookup::Which::Logging
+                                                               : DatabaseLookup::Which::Alarm,
                              process, database)) {
         return wendo::k_Fail;
     }

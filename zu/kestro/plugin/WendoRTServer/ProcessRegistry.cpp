@@ -1,45 +1,22 @@
 #include "zu/kestro/plugin/WendoRTServer/ProcessRegistry.h"
 
-#include "zu/kestro/plugin/IProcess.h"
 #include "zu/kestro/plugin/WendoRTServer/PMProcess.h"
+#include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
 #include "zu/vor/Exception.h"
-#include "zu/vor/ExceptionReport.h"
+#include "zu/vor/osdep/ScopedLock.h"
 
-#include <memory>
+#include <algorithm>
 
 namespace zu {
 namespace kestro {
 namespace plugin {
 namespace WendoRTServer {
 
-using message::IMessage;
 using message::MessagePtr;
-
-IMessage* DatabaseLookupSender::receive(const IMessage* message) {
-    const Request* request = dynamic_cast<const Request*>(message);
-    if (request == nullptr || process == nullptr) {
-        return nullptr;
-    }
-    const Query& query = request->payload();
-    try {
-        const config::DatabaseParams& database = query.which == Which::Logging
-                                                     ? process->getLoggingDatabase(query.process)
-                                                     : process->getAlarmDatabase(query.process);
-        return new Answer(0, Found{true, database});
-    } catch (const zu::vor::exception::NonexistentException&) {
-        // No process of that name.
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, __FILE__, __LINE__);
-    }
-    return nullptr;
-}
+using zu::vor::osdep::ScopedLock;
 
 ProcessRegistry::ProcessRegistry(IProcess* process_, PlugInManager* owner_)
-    : process(process_), owner(owner_), lookup(process_) {
-    (void)owner;
-}
+    : process(process_), owner(owner_), lookups(process_) {}
 
 ProcessRegistry::~ProcessRegistry() {
     unregisterAll();
@@ -48,6 +25,7 @@ ProcessRegistry::~ProcessRegistry() {
 PMProcess* ProcessRegistry::registerProcess(const zu::vor::WideString& name) {
     PMProcess* entry = new PMProcess(*this, name);
     try {
+        ScopedLock locked(lock);
         processes.insert(entry);
     } catch (...) {
         end(entry);
@@ -57,10 +35,8 @@ PMProcess* ProcessRegistry::registerProcess(const zu::vor::WideString& name) {
 }
 
 void ProcessRegistry::unregisterProcess(const zu::vor::WideString& name) {
-    for (auto it = processes.begin(); it != processes.end(); ++it) {
-        PMProcess* entry = *it;
+    for (PMProcess* entry : processes) {
         if (entry->getName().equalsNoCase(name)) {
-            processes.erase(it);
             end(entry);
             return;
         }
@@ -69,32 +45,54 @@ void ProcessRegistry::unregisterProcess(const zu::vor::WideString& name) {
 
 void ProcessRegistry::unregisterAll() {
     while (!processes.empty()) {
-        PMProcess* entry = *processes.begin();
-        processes.erase(processes.begin());
-        end(entry);
+        end(*processes.begin());
     }
 }
 
 void ProcessRegistry::end(PMProcess* entry) noexcept {
+    {
+        ScopedLock locked(lock);
+        processes.erase(entry);
+        for (const std::shared_ptr<DatabaseLookup>& lookup : waiting) {
+            if (lookup->asker() == entry) {
+                lookup->fail();
+            }
+        }
+    }
     entry->unregister();
     entry->Release();
 }
 
-bool ProcessRegistry::findDatabase(DatabaseLookupSender::Which which, const zu::vor::WideString& processName,
-                                   config::DatabaseParams& database) {
-    try {
-        MessagePtr request(
-            new DatabaseLookupSender::Request(0, DatabaseLookupSender::Query{which, processName}));
-        MessagePtr answer(lookup.surrenderAndSend(request));
-        const auto* found = dynamic_cast<const DatabaseLookupSender::Answer*>(answer.get());
-        if (found == nullptr || !found->payload().found) {
-            return false;
-        }
-        database = found->payload().database;
-        return true;
-    } catch (const zu::vor::exception::BoundExceeded&) {
-        return false; // the engine queue is full
+bool ProcessRegistry::findDatabase(const PMProcess* asker, DatabaseLookup::Which which,
+                                   const zu::vor::WideString& processName, config::DatabaseParams& database) {
+    auto lookup = std::make_shared<DatabaseLookup>(which, processName, asker);
+    if (owner != nullptr && owner->getOwnerThread().isCurrentThread()) {
+        // A post from the message thread would wait for itself.
+        lookup->lookUp(process);
+        return lookup->wait(database);
     }
+    {
+        ScopedLock locked(lock);
+        if (processes.count(const_cast<PMProcess*>(asker)) == 0) {
+            return false; // being ended: its end must not wait for this call
+        }
+        waiting.push_back(lookup);
+    }
+    struct Leave {
+        ProcessRegistry& registry;
+        const std::shared_ptr<DatabaseLookup>& lookup;
+        ~Leave() {
+            ScopedLock locked(registry.lock);
+            registry.waiting.erase(std::find(registry.waiting.begin(), registry.waiting.end(), lookup));
+        }
+    } leave{*this, lookup};
+    try {
+        MessagePtr message(new DatabaseLookupMessage(0, std::make_shared<DatabaseLookupTicket>(lookup)));
+        lookups.surrenderAndPost(message);
+    } catch (const zu::vor::exception::BoundExceeded&) {
+        return false; // the main queue is full
+    }
+    return lookup->wait(database);
 }
 
 } // namespace WendoRTServer

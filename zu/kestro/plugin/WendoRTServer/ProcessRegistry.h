@@ -1,21 +1,26 @@
 // The processes the server plug-in has made known to the protocol runtime, one registration per
 // name, and the way their URL resolution reaches the configuration tree's process records.
 //
-// The registry holds the first reference of each process object: it ends the registration,
-// removes the entry, then releases.
+// The registry holds the first reference of each process object. Ending one, it removes the
+// entry and fails the lookups the object has waiting (the runtime's end of the registration
+// waits for calls in flight, and such a call waits for the message thread, which is ending it),
+// then ends the registration and releases.
 //
 // Threads: registerProcess, unregisterProcess, unregisterAll and destruction on the message
-// thread; findDatabase on any thread: it is sent to the message thread (or answered at once on
-// it), so the tree is read only there.
+// thread; findDatabase on any thread: the tree is read on the message thread only, at once when
+// asked there, else through a posted lookup that the asking thread waits for. The lock guards
+// the entries against findDatabase and the waiting lookups.
 #pragma once
 
 #include "zu/kestro/config/DatabaseParams.h"
-#include "zu/kestro/message/IMessage.h"
-#include "zu/kestro/message/SelfSender.h"
+#include "zu/kestro/plugin/WendoRTServer/DatabaseLookup.h"
 #include "zu/vor/StringBase.h"
+#include "zu/vor/osdep/CriticalSection.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace zu {
 namespace kestro {
@@ -28,32 +33,9 @@ namespace WendoRTServer {
 class PMProcess;
 class PlugInManager;
 
-// Looks a process's database up on the message thread.
-class DatabaseLookupSender : public message::SelfSender {
-public:
-    enum class Which : std::uint8_t { Logging, Alarm };
-    struct Query {
-        Which which;
-        zu::vor::WideString process;
-    };
-    struct Found {
-        bool found;
-        config::DatabaseParams database;
-    };
-    // Not critical: a full queue refuses it.
-    using Request = message::Message<Query, false>;
-    using Answer = message::Message<Found, true>;
-
-    explicit DatabaseLookupSender(IProcess* process) noexcept : process(process) {}
-    ~DatabaseLookupSender() override = default;
-    message::IMessage* receive(const message::IMessage* message) override;
-
-private:
-    IProcess* process; // not owned
-};
-
 class ProcessRegistry {
 public:
+    // owner names the message thread; without one every lookup is posted.
     ProcessRegistry(IProcess* process, PlugInManager* owner);
     ~ProcessRegistry();
     ProcessRegistry(const ProcessRegistry&) = delete;
@@ -62,27 +44,29 @@ public:
     // Makes and registers a process object and returns the entry, which the registry owns. The
     // duplicate exception of PMProcess leaves, and nothing is added.
     PMProcess* registerProcess(const zu::vor::WideString& name);
-    // The first entry in address order whose name equals name, ASCII case ignored: its
-    // registration ended, the entry removed, released. Nothing for an unknown name.
+    // The first entry in address order whose name equals name, ASCII case ignored, is ended.
+    // Nothing for an unknown name.
     void unregisterProcess(const zu::vor::WideString& name);
     // Every entry, in address order.
     void unregisterAll();
 
-    // The process's logging or alarm database into database; false when no process has that
-    // name or the message thread cannot be asked (a full queue, no answer).
-    bool findDatabase(DatabaseLookupSender::Which which, const zu::vor::WideString& process,
+    // The logging or alarm database of the process named process into database, for the entry
+    // asker; false when no process has that name, asker is no entry (any more), the main queue
+    // is full or the lookup was failed.
+    bool findDatabase(const PMProcess* asker, DatabaseLookup::Which which, const zu::vor::WideString& process,
                       config::DatabaseParams& database);
 
-    IProcess* getProcessInterface() const noexcept { return process; }
     std::size_t size() const noexcept { return processes.size(); }
 
 private:
-    static void end(PMProcess* entry) noexcept;
+    void end(PMProcess* entry) noexcept;
 
     IProcess* process;              // not owned
     PlugInManager* owner;           // not owned
     std::set<PMProcess*> processes; // by address
-    DatabaseLookupSender lookup;
+    zu::vor::osdep::CriticalSection lock;
+    std::vector<std::shared_ptr<DatabaseLookup>> waiting;
+    DatabaseLookupPoster lookups;
 };
 
 } // namespace WendoRTServer

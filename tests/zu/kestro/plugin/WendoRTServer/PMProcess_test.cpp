@@ -6,6 +6,7 @@
 #include "wendoRuntimeTest.h"
 #include "zu/kestro/config/DatabaseParams.h"
 #include "zu/kestro/plugin/IProcess.h"
+#include "zu/kestro/plugin/WendoRTServer/PlugInManagerTest.h"
 #include "zu/kestro/plugin/WendoRTServer/ProcessRegistry.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/WendoURL.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,7 @@ namespace {
 
 using browsertest::EngineQueue;
 using zu::kestro::config::DatabaseParams;
+using zu::kestro::plugin::WendoRTServer::PlugInManagerTestAccess;
 using zu::kestro::plugin::WendoRTServer::PMProcess;
 using zu::kestro::plugin::WendoRTServer::ProcessRegistry;
 using zu::vor::WideString;
@@ -71,8 +74,9 @@ public:
     // Whether every lookup so far ran on another thread than the test's.
     bool onlyOffTheTestThread() const {
         std::lock_guard<std::mutex> guard(mutex);
-        return std::none_of(threads.begin(), threads.end(),
-                            [&](const zu::vor::osdep::ThreadID& id) { return id.getId() == testThread.getId(); });
+        return std::none_of(threads.begin(), threads.end(), [&](const zu::vor::osdep::ThreadID& id) {
+            return id.getId() == testThread.getId();
+        });
     }
     int lookups() const {
         std::lock_guard<std::mutex> guard(mutex);
@@ -147,14 +151,33 @@ Resolved Failed(std::int32_t status) {
     return {status, "<null>", "<null>", "<null>", "<null>", "<null>"};
 }
 
-// The process object the runtime holds for name, found through the runtime's own routing: its
-// registration holds a reference we take for the test.
+// Runs body on the engine thread and returns when it has run.
+void OnEngine(EngineQueue& engine, const std::function<void()>& body) {
+    msgtest::Recorder receiver;
+    receiver.respond = [&](const zu::kestro::message::IMessage*) -> zu::kestro::message::IMessage* {
+        body();
+        return nullptr;
+    };
+    const unsigned id = engine.factory.registerReceiver(engine.thread.id(), &receiver);
+    zu::kestro::message::ISender* sender = engine.factory.newSender(id);
+    const msgtest::Critical go(0, 1);
+    zu::kestro::message::MessagePtr none(sender->send(&go));
+    sender->release();
+    engine.factory.unregisterReceiver(id);
+}
+
+// A registry as the plug-in manager makes it on the engine thread; the test thread plays the
+// runtime's threads and, where the engine thread is idle, the engine thread.
 class ProcessTest : public ::testing::Test {
 protected:
     ProcessTest() {
         wendotest::reset();
         processes.add(u"P", Database(u"localhost", u"plog"), Database(u"plc7.plant.example", u"palarm"));
         processes.add(u"Q", Database(u"LocalHost", u"qlog"), Database(u"", u"qalarm"));
+        zu::vor::osdep::ThreadID engineThread;
+        OnEngine(engine, [&] { engineThread = zu::vor::osdep::GetCurrentThreadID(); });
+        manager = PlugInManagerTestAccess::make(engineThread);
+        registry = std::make_unique<ProcessRegistry>(&processes, manager.get());
     }
     ~ProcessTest() override {
         registry.reset();
@@ -171,23 +194,13 @@ protected:
 
     FakeProcesses processes;
     EngineQueue engine;
-    std::unique_ptr<ProcessRegistry> registry = std::make_unique<ProcessRegistry>(&processes, nullptr);
-};
-
-// A process object made directly, as the registry makes it, for the resolution table.
-struct OwnedProcess {
-    struct Release {
-        void operator()(PMProcess* p) const noexcept {
-            p->unregister();
-            p->Release();
-        }
-    };
-    std::unique_ptr<PMProcess, Release> object;
+    PlugInManagerTestAccess::Ptr manager;
+    std::unique_ptr<ProcessRegistry> registry;
 };
 
 TEST_F(ProcessTest, ResolveURLTable) {
-    OwnedProcess p{std::unique_ptr<PMProcess, OwnedProcess::Release>(new PMProcess(*registry, u"P"))};
-    ASSERT_TRUE(p.object->isRegistered());
+    PMProcess* p = registry->registerProcess(u"P");
+    ASSERT_TRUE(p->isRegistered());
     std::int32_t malformed = 0;
     {
         WideString ignored;
@@ -241,32 +254,24 @@ TEST_F(ProcessTest, ResolveURLTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.why) + " " + testsupport::Text(WideString(c.url)));
-        ExpectResolved(c.expected, Resolve(*p.object, c.why, c.url));
+        ExpectResolved(c.expected, Resolve(*p, c.why, c.url));
     }
     EXPECT_TRUE(processes.onlyOffTheTestThread());
     EXPECT_EQ(6, processes.lookups());
 
     // Nothing to resolve into, or nothing to resolve.
-    EXPECT_EQ(k_Fail, p.object->ResolveURL(1, u"\\\\m\\P", nullptr));
-    ExpectResolved(Failed(k_Fail), Resolve(*p.object, 1, nullptr));
-    ExpectResolved(Failed(k_Fail), Resolve(*p.object, 6, nullptr));
+    EXPECT_EQ(k_Fail, p->ResolveURL(1, u"\\\\m\\P", nullptr));
+    ExpectResolved(Failed(k_Fail), Resolve(*p, 1, nullptr));
+    ExpectResolved(Failed(k_Fail), Resolve(*p, 6, nullptr));
 }
 
 TEST_F(ProcessTest, DatabaseRequestsFromTheEngineThreadItselfAreAnsweredAtOnce) {
-    OwnedProcess p{std::unique_ptr<PMProcess, OwnedProcess::Release>(new PMProcess(*registry, u"P"))};
-    msgtest::Recorder onEngine;
+    PMProcess* p = registry->registerProcess(u"P");
     std::vector<Resolved> answers;
-    onEngine.respond = [&](const zu::kestro::message::IMessage*) -> zu::kestro::message::IMessage* {
-        answers.push_back(Resolve(*p.object, 6, u"\\\\localhost\\P\\Logs"));
-        answers.push_back(Resolve(*p.object, 7, u"\\\\m\\Nope"));
-        return nullptr;
-    };
-    const unsigned id = engine.factory.registerReceiver(engine.thread.id(), &onEngine);
-    zu::kestro::message::ISender* sender = engine.factory.newSender(id);
-    const msgtest::Critical go(0, 1);
-    zu::kestro::message::MessagePtr none(sender->send(&go));
-    sender->release();
-    engine.factory.unregisterReceiver(id);
+    OnEngine(engine, [&] {
+        answers.push_back(Resolve(*p, 6, u"\\\\localhost\\P\\Logs"));
+        answers.push_back(Resolve(*p, 7, u"\\\\m\\Nope"));
+    });
 
     ASSERT_EQ(2u, answers.size());
     ExpectResolved(
@@ -386,15 +391,15 @@ TEST(ProcessQueue, FullOrAbsentEngineQueueFailsTheDatabaseRequests) {
     {
         EngineQueue engine(1, true);
         ProcessRegistry registry(&processes, nullptr);
-        OwnedProcess p{std::unique_ptr<PMProcess, OwnedProcess::Release>(new PMProcess(registry, u"P"))};
+        PMProcess* p = registry.registerProcess(u"P");
         engine.fill(1);
-        ExpectResolved(Failed(k_Fail), Resolve(*p.object, 6, u"\\\\m\\P"));
+        ExpectResolved(Failed(k_Fail), Resolve(*p, 6, u"\\\\m\\P"));
         // Requests that need no tree still answer.
-        EXPECT_EQ(k_OK, Resolve(*p.object, 1, u"\\\\m\\P\\T").status);
+        EXPECT_EQ(k_OK, Resolve(*p, 1, u"\\\\m\\P\\T").status);
         engine.thread.allow(1);
         ASSERT_TRUE(engine.thread.delivered(1));
         std::int32_t status = 0;
-        msgtest::Task runtime([&] { status = Resolve(*p.object, 7, u"\\\\m\\P").status; });
+        msgtest::Task runtime([&] { status = Resolve(*p, 7, u"\\\\m\\P").status; });
         engine.thread.allow(1);
         ASSERT_TRUE(runtime.finished());
         EXPECT_EQ(k_OK, status);
@@ -402,9 +407,45 @@ TEST(ProcessQueue, FullOrAbsentEngineQueueFailsTheDatabaseRequests) {
     }
     // Built without a queue: the registry's sender is inert.
     ProcessRegistry registry(&processes, nullptr);
-    OwnedProcess p{std::unique_ptr<PMProcess, OwnedProcess::Release>(new PMProcess(registry, u"P"))};
-    ExpectResolved(Failed(k_Fail), Resolve(*p.object, 7, u"\\\\m\\P"));
+    PMProcess* p = registry.registerProcess(u"P");
+    ExpectResolved(Failed(k_Fail), Resolve(*p, 7, u"\\\\m\\P"));
     EXPECT_EQ(1, processes.lookups());
+    wendotest::reset();
+}
+
+TEST(ProcessQueue, EndingAProcessFailsItsWaitingLookupInsteadOfWaitingForIt) {
+    wendotest::reset();
+    FakeProcesses processes;
+    processes.add(u"P", Database(u"localhost", u"plog"), Database(u"", u"palarm"));
+    processes.add(u"Q", Database(u"localhost", u"qlog"), Database(u"", u"qalarm"));
+    EngineQueue engine(-1, true);
+    {
+        ProcessRegistry registry(&processes, nullptr);
+        PMProcess* p = registry.registerProcess(u"P");
+        PMProcess* q = registry.registerProcess(u"Q");
+        EXPECT_EQ(3u, p->AddRef()); // the caller's, held around its call
+
+        Resolved asked{};
+        msgtest::Task runtime([&] { asked = Resolve(*p, 6, u"\\\\m\\P"); });
+        ASSERT_TRUE(vxsupport::eventually([&] { return !engine.thread.queue()->isEmpty(); }));
+        EXPECT_FALSE(runtime.isFinished());
+        // The engine thread ends P while the lookup waits in the queue: the caller is let go, as
+        // the runtime's end of the registration must wait for it.
+        registry.unregisterProcess(u"P");
+        ASSERT_TRUE(runtime.finished());
+        ExpectResolved(Failed(k_Fail), asked);
+        EXPECT_EQ(0u, p->Release()); // the registry's and the registration's are gone
+
+        // The stale lookup reads nothing; Q's, behind it, is answered.
+        Resolved other{};
+        msgtest::Task later([&] { other = Resolve(*q, 7, u"\\\\m\\Q"); });
+        engine.thread.allow(2);
+        ASSERT_TRUE(later.finished());
+        EXPECT_EQ(k_OK, other.status);
+        EXPECT_EQ("qalarm", other.database);
+        EXPECT_EQ(1, processes.lookups());
+    }
+    EXPECT_TRUE(engine.thread.stop());
     wendotest::reset();
 }
 
