@@ -45,16 +45,7 @@ Browser::Browser(IWendoBrowserReceiver& receiver_) : receiver(receiver_) {
 Browser::~Browser() = default;
 
 std::int32_t Browser::QueryInterface(const IID& iid, void** out) {
-    if (out == nullptr) {
-        return wendo::k_Fail;
-    }
-    if (iid == IID_IUnknown || iid == IID_IWENDOBROWSERRECEIVER) {
-        *out = static_cast<IWendoBrowser*>(this);
-        AddRef();
-        return wendo::k_OK;
-    }
-    *out = nullptr;
-    return wendo::k_NoInterface;
+    return QueryRuntimeObject(*static_cast<IWendoBrowser*>(this), iid, out);
 }
 
 std::uint32_t Browser::AddRef() {
@@ -62,11 +53,7 @@ std::uint32_t Browser::AddRef() {
 }
 
 std::uint32_t Browser::Release() {
-    const std::int32_t left = references.decrement();
-    if (left == 0) {
-        delete this;
-    }
-    return static_cast<std::uint32_t>(left);
+    return ReleaseRuntimeObject(this, references);
 }
 
 std::int32_t Browser::SetCurrentFolder(const zu::vor::WChar* path) {

@@ -17,6 +17,7 @@
 #include "zu/kestro/message/IMessage.h"
 #include "zu/kestro/message/SelfSender.h"
 #include "zu/kestro/plugin/WendoRTServer/ItemBrowserMixin.h"
+#include "zu/kestro/plugin/WendoRTServer/RuntimeObject.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/Vector.h"
 #include "zu/vor/WChar.h"
@@ -78,6 +79,9 @@ public:
     static void convertItem(const BrowseItem& entry, std::uint32_t mask, BROWSEITEM& record);
 
 private:
+    template <typename T>
+    friend std::uint32_t ReleaseRuntimeObject(T* object, zu::vor::osdep::AtomicInt32& references);
+
     ~Browser() override;
 
     IWendoBrowserReceiver& receiver; // not counted

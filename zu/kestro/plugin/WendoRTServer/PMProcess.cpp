@@ -90,16 +90,7 @@ void PMProcess::unregister() {
 }
 
 std::int32_t PMProcess::QueryInterface(const IID& iid, void** out) {
-    if (out == nullptr) {
-        return wendo::k_Fail;
-    }
-    if (iid == IID_IUnknown || iid == IID_IWENDOBROWSERRECEIVER) {
-        *out = static_cast<IPMProcess*>(this);
-        AddRef();
-        return wendo::k_OK;
-    }
-    *out = nullptr;
-    return wendo::k_NoInterface;
+    return QueryRuntimeObject(*static_cast<IPMProcess*>(this), iid, out);
 }
 
 std::uint32_t PMProcess::AddRef() {
@@ -107,11 +98,7 @@ std::uint32_t PMProcess::AddRef() {
 }
 
 std::uint32_t PMProcess::Release() {
-    const std::int32_t left = references.decrement();
-    if (left == 0) {
-        delete this;
-    }
-    return static_cast<std::uint32_t>(left);
+    return ReleaseRuntimeObject(this, references);
 }
 
 std::int32_t PMProcess::NewBrowser(IWendoBrowserReceiver* receiver, IWendoBrowser** browser) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "WendoRuntime.h"
+#include "zu/kestro/plugin/WendoRTServer/RuntimeObject.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/WChar.h"
 #include "zu/vor/osdep/AtomicInt32.h"
@@ -62,6 +63,9 @@ public:
     std::int32_t ResolveURL(RUWHY why, const zu::vor::WChar* url, RURESPONSE* response) override;
 
 private:
+    template <typename T>
+    friend std::uint32_t ReleaseRuntimeObject(T* object, zu::vor::osdep::AtomicInt32& references);
+
     ~PMProcess() = default;
 
     std::int32_t resolveEnvironment(RUWHY why, const zu::vor::WChar* url, RURESPONSE& response) const;
