@@ -6,6 +6,7 @@
 #pragma once
 
 #include "PointFakes.h"
+#include "zu/kestro/message/MessageTestSupport.h"
 
 #include "protocolruntimeTest.h"
 #include "wendoRuntimeTest.h"
