@@ -1,5 +1,6 @@
 #include "zu/kestro/plugin/WendoRTServer/QRXXTControlEnvironment.h"
 
+#include "zu/kestro/plugin/WendoRTServer/Browser.h"
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
 #include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
@@ -163,10 +164,15 @@ void QRXXTControlEnvironment::requestFlush(StatusChain& status) {
     }));
 }
 
-IWendoBrowser* QRXXTControlEnvironment::newBrowser(const WideString&, IWendoBrowserReceiver&,
+IWendoBrowser* QRXXTControlEnvironment::newBrowser(const WideString&, IWendoBrowserReceiver& receiver,
                                                    StatusChain& status) {
-    status.reset(zu::vor::exception::ErrorCode(0x80004001u));
-    return nullptr;
+    IWendoBrowser* browser = nullptr;
+    status.reset(GuardedCall(__FILE__, __LINE__, k_Fail, [&] {
+        // The folder text is not used: the client sets its folder on the browser.
+        browser = new Browser(receiver);
+        return 0;
+    }));
+    return browser;
 }
 
 void QRXXTControlEnvironment::onConnectionChange(zu::wendoXT::HostsPtr, StatusChain& status) {

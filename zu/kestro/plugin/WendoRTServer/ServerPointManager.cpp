@@ -1,8 +1,10 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManager.h"
 
+#include "zu/kestro/plugin/WendoRTServer/Browser.h"
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
 #include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
+#include "zu/kestro/plugin/WendoRTServer/RuntimeObject.h"
 #include "zu/kestro/plugin/WendoRTServer/ServerPoint.h"
 #include "zu/vor/TimeUnits.h"
 
@@ -112,20 +114,22 @@ std::uint32_t ServerPointManager::AddRef() {
 }
 
 std::uint32_t ServerPointManager::Release() {
-    const std::int32_t left = count.decrement();
-    if (left == 0) {
-        delete this;
-    }
-    return static_cast<std::uint32_t>(left);
+    return ReleaseRuntimeObject(this, count);
 }
 
-std::int32_t ServerPointManager::NewBrowser(const zu::vor::WChar*, IWendoBrowserReceiver*,
+std::int32_t ServerPointManager::NewBrowser(const zu::vor::WChar*, IWendoBrowserReceiver* receiver,
                                             IWendoBrowser** browser) {
     return GuardedCall(__FILE__, __LINE__, wendo::k_Fail, [&] {
-        if (browser != nullptr) {
-            *browser = nullptr;
+        if (browser == nullptr) {
+            return wendo::k_Fail;
         }
-        return wendo::k_NotImplemented;
+        *browser = nullptr;
+        if (receiver == nullptr) {
+            return wendo::k_Fail;
+        }
+        // The folder text is not used: the client sets its folder on the browser.
+        *browser = new Browser(*receiver);
+        return wendo::k_OK;
     });
 }
 

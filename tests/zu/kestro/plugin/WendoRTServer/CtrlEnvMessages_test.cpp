@@ -267,6 +267,26 @@ TEST_F(HopTest, AThrowingHandlerLosesOnlyItsMessage) {
     barrier(handle);
 }
 
+TEST_F(HopTest, AHandleItsEnvironmentNoLongerHoldsReachesNothing) {
+    start(-1, false);
+    const std::intptr_t handle = create();
+    ASSERT_NE(0, handle);
+    // As when the environment has swept its points: the point is not its any more.
+    ServerPoint* point = reinterpret_cast<ServerPoint*>(handle);
+    environment.points.erase(point);
+    connect.requests.calls.clear();
+    const ITEMSTATE state = State(1, 0x20);
+    messages->activateServerPoint(handle, &state, environment);
+    messages->deleteServerPoint(handle, environment);
+    std::uint16_t bits = 7;
+    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
+    EXPECT_EQ(0, bits);
+    EXPECT_TRUE(engine->stop());
+    EXPECT_TRUE(connect.requests.calls.empty());
+    EXPECT_EQ(1, connect.requests.live); // not deleted
+    environment.points.insert(point);
+}
+
 TEST_F(HopTest, NothingGoesOnceUnregistered) {
     start(-1, false);
     const std::intptr_t handle = create();

@@ -420,6 +420,34 @@ TEST_P(BothModes, TheClientsRightsComeFromThePathsList) {
     }
 }
 
+TEST_P(BothModes, ClientsBrowseTheFolders) {
+    tree.add("\\\\.\\P\\F", {browsertest::Entry(u"a"), browsertest::Entry(u"b")});
+    auto caller = client(SharedToken::make(0x0A000001u));
+    struct Case {
+        const char16_t* url;
+        std::int32_t status;
+        std::vector<std::u16string> names;
+    };
+    const Case cases[] = {
+        {u"\\\\m\\P\\F", wendo::k_OK, {u"a", u"b"}},
+        {u"\\\\m\\P\\G", wendo::k_NoMoreItems, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<wendotest::BrowseEntry> entries;
+        std::int32_t status = 1;
+        // The listing waits for the engine thread, which this thread is.
+        msgtest::Task browsing([&] { status = caller->browse(c.url, entries); });
+        ASSERT_TRUE(pumpUntil([&] { return browsing.isFinished(); }));
+        EXPECT_EQ(c.status, status);
+        std::vector<std::u16string> names;
+        for (const wendotest::BrowseEntry& e : entries) {
+            names.push_back(e.name);
+        }
+        EXPECT_EQ(c.names, names);
+    }
+    EXPECT_EQ(0, wendotest::counters().browsers);
+}
+
 TEST_P(BothModes, CallsAfterTheEndReachNoPoint) {
     auto caller = client(SharedToken::make(0x0A000001u));
     caller->subscribe(u"\\\\m\\P\\T");

@@ -1,10 +1,11 @@
 // The engine as the control environments meet it through the protocol runtime stand-in: the
 // main queue processed on the test's thread (which is therefore the engine thread), the thread
-// hop's message set over the point doubles, and process "P" registered with the runtime so that
-// it routes the clients' URLs to the environment "KestroCtrlEnv". The runtime's in-process
+// hop's message set over the point doubles and the item browser double, and process "P" registered with the
+// runtime so that it routes the clients' URLs to the environment "KestroCtrlEnv". The runtime's in-process
 // clients play the network's clients on the runtime's threads.
 #pragma once
 
+#include "BrowserFakes.h"
 #include "PointFakes.h"
 #include "zu/kestro/message/MessageTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include "zu/kestro/message/KestroMessageQueueMixin.h"
 #include "zu/kestro/message/QueueFactory.h"
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
+#include "zu/kestro/plugin/WendoRTServer/ItemBrowserMixin.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManagerTest.h"
 #include "zu/vor/osdep/CountedWideString.h"
 #include "zu/vor/osdep/Thread.h"
@@ -60,6 +62,7 @@ protected:
         zu::kestro::message::KestroMessageQueueMixin::setKestroQueueID(queue->getID());
         manager = PlugInManagerTestAccess::make(zu::vor::osdep::GetCurrentThreadID());
         messages = std::make_unique<CtrlEnvMessages>(manager.get(), &connect, &observers);
+        zu::kestro::plugin::WendoRTServer::ItemBrowserMixin::itemBrowser_ = &tree;
         connect.node = node.get();
         node->hasValue = true;
         node->value = VarData(2.5);
@@ -73,6 +76,7 @@ protected:
         messages->unregisterAll();
         queue->release();
         messages.reset();
+        zu::kestro::plugin::WendoRTServer::ItemBrowserMixin::itemBrowser_ = nullptr;
         zu::kestro::message::KestroMessageQueueMixin::setQueueFactory(nullptr);
         zu::kestro::message::KestroMessageQueueMixin::setKestroQueueID(0);
         wendotest::reset();
@@ -120,6 +124,7 @@ protected:
     std::unique_ptr<Node> node = std::make_unique<Node>("tag", log);
     FakeConnect connect;
     FakeObserverFactory observers;
+    browsertest::FakeItemBrowser tree;
     std::unique_ptr<CtrlEnvMessages> messages;
     Process process;
     IWendoProcessRegistration* processRegistration = nullptr;

@@ -162,6 +162,24 @@ TEST_F(ClassicTest, TheTokenlessRightsCheckIsNotImplemented) {
     EXPECT_EQ(wendo::k_OK, environment->OnConnectionChange(nullptr));
 }
 
+TEST_F(ClassicTest, NewBrowserGivesABrowserForTheReceiver) {
+    class BrowseReceiver : public IWendoBrowserReceiver {
+    public:
+        std::int32_t QueryInterface(const IID&, void** out) override {
+            *out = nullptr;
+            return wendo::k_NoInterface;
+        }
+        std::uint32_t AddRef() override { return 1; }
+        std::uint32_t Release() override { return 1; }
+    } receiver;
+    IWendoBrowser* browser = reinterpret_cast<IWendoBrowser*>(1);
+    EXPECT_EQ(wendo::k_Fail, environment->NewBrowser(u"", nullptr, &browser));
+    EXPECT_EQ(nullptr, browser);
+    ASSERT_EQ(wendo::k_OK, environment->NewBrowser(u"ignored", &receiver, &browser));
+    ASSERT_NE(nullptr, browser);
+    EXPECT_EQ(0u, browser->Release());
+}
+
 TEST_F(ClassicTest, TimeStampsReachTheRuntimeAsTwoWordsFrom1601) {
     // 1601-01-01 lies 9 561 628 800 s before 1904-01-01.
     struct Case {
