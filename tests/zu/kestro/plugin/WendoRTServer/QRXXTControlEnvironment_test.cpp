@@ -7,6 +7,8 @@
 #include "vxworksTest.h"
 #include "zuRtFs.h"
 
+#include "support/ExpectSlots.h"
+
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManager.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
 
@@ -273,6 +275,46 @@ TEST_F(XTTest, DestructionAndCloseDeleteTheLivePoints) {
     environment->close();
     EXPECT_EQ(0, connect.requests.live);
     EXPECT_EQ((Strings{"close"}), qrxxttest::operations());
+}
+
+// The library and the environment are built apart: their tables are pinned.
+TEST(XTInterfaces, SlotOrder) {
+    using namespace zu::wendoXT::qrxServer;
+    using testsupport::Slot;
+    using testsupport::VirtualSlot;
+    testsupport::ExpectSlots(
+        "IQRXXTControlEnvironment3",
+        {{"addRef", VirtualSlot(&IQRXXTControlEnvironment3::addRef), 0},
+         {"release", VirtualSlot(&IQRXXTControlEnvironment3::release), 1},
+         {"subscribe", VirtualSlot(&IQRXXTControlEnvironment3::subscribe), 2},
+         {"unsubscribe", VirtualSlot(&IQRXXTControlEnvironment3::unsubscribe), 3},
+         {"requestDataChange", VirtualSlot(&IQRXXTControlEnvironment3::requestDataChange), 4},
+         {"subscriptionAttributeChange", VirtualSlot(&IQRXXTControlEnvironment3::subscriptionAttributeChange),
+          5},
+         {"getAccessRights", VirtualSlot(&IQRXXTControlEnvironment3::getAccessRights), 6},
+         {"requestFlush", VirtualSlot(&IQRXXTControlEnvironment3::requestFlush), 7},
+         {"newBrowser", VirtualSlot(&IQRXXTControlEnvironment3::newBrowser), 8},
+         {"onConnectionChange", VirtualSlot(&IQRXXTControlEnvironment3::onConnectionChange), 9},
+         // 10 and 11: the destructors.
+         {"addPoint", VirtualSlot(&QRXXTControlEnvironment::addPoint), 12},
+         {"flush", VirtualSlot(&QRXXTControlEnvironment::flush), 18}});
+    testsupport::ExpectSlots("IQRXXTRegistration",
+                             {{"dataChange", VirtualSlot(&IQRXXTRegistration::dataChange), 2},
+                              {"attributeChange", VirtualSlot(&IQRXXTRegistration::attributeChange), 3},
+                              {"accessChange", VirtualSlot(&IQRXXTRegistration::accessChange), 4},
+                              {"serverStatus", VirtualSlot(&IQRXXTRegistration::serverStatus), 5},
+                              {"close", VirtualSlot(&IQRXXTRegistration::close), 10},
+                              {"flush", VirtualSlot(&IQRXXTRegistration::flush), 11}});
+    testsupport::ExpectSlots(
+        "IQRXXT3", {{"registerControlEnvironment", VirtualSlot(&IQRXXT3::registerControlEnvironment), 4}});
+    testsupport::ExpectSlots("ServerPointManager",
+                             {{"GetAccessRights", VirtualSlot(&ServerPointManager::GetAccessRights), 8},
+                              {"OnConnectionChange", VirtualSlot(&ServerPointManager::OnConnectionChange), 9},
+                              {"getAccessRights", VirtualSlot(&ServerPointManager::getAccessRights), 10},
+                              {"requestDataChange", VirtualSlot(&ServerPointManager::requestDataChange), 11},
+                              // 12 and 13: the destructors.
+                              {"addPoint", VirtualSlot(&ServerPointManager::addPoint), 14},
+                              {"flush", VirtualSlot(&ServerPointManager::flush), 20}});
 }
 
 // ---- Both environments, through the runtime's clients.
