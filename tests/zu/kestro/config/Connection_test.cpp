@@ -465,6 +465,23 @@ TEST_F(ConfiguredConnection, RemovingTheMonadDeletesItsConnectionsInIdOrderAndFo
     EXPECT_EQ(nullptr, subsystem->getObjectIndex().findConnectionOwner(b));
 }
 
+TEST_F(ConfiguredConnection, RemovingTheSinkMonadTakesItsItemOffFirstThenItsConnections) {
+    monad(f, u"Src");
+    Node* mon = monad(f, u"Mon");
+    const std::uint32_t id = bodyOf(mon).addConnection(WendoURL(u"Src.Out"), k_In);
+    ASSERT_TRUE(bodyOf(mon).getConnections().at(id)->isConnected());
+    calls.clear();
+
+    mon->eviscerate(false, false);
+
+    EXPECT_EQ((std::vector<std::string>{"src.disconnectOutput", "sink.disconnectInput", "src.release",
+                                        "sink.release"}),
+              events());
+    EXPECT_EQ(nullptr, subsystem->getObjectIndex().findConnectionOwner(id));
+    EXPECT_EQ(nullptr, f->findChild(u"Mon"));
+    EXPECT_FALSE(src.push(VarData(1.0), zu::vor::AbsTime(1)));
+}
+
 TEST_F(ConfiguredConnection, AConnectionWhoseMakingThrowsLeavesNoEntryAndNoId) {
     monad(f, u"Src");
     Node* mon = monad(f, u"Mon");
