@@ -5,6 +5,9 @@
 #include "zu/kestro/sig/Streams.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/vor/Exception.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
+
+#include "vxworksTest.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +367,24 @@ TEST_F(TagMessagesTest, ReadersAndWritersConnectTheSourceSideBySideLater) {
     pump();
 }
 
+TEST_F(TagMessagesTest, TheSourcesStreamPropertiesReachTheBrowser) {
+    TagPtr tag = make(QrxTag());
+    ItemPtr output = outputOf(*tag);
+    zu::kestro::BrowseItem item;
+    ASSERT_EQ(zu::kestro::k_BrowseSuccess, tag->getItem(WendoURL(), item));
+    EXPECT_EQ(0u, item.options);
+    Join(&writer, output.get());
+    pump(); // the connection is made on the way
+    connect.last->slaveStreamProperties = 64;
+    Unjoin(&writer, output.get());
+    Join(&writer, output.get()); // the source's sink joins again: the browser asks anew
+    pump();
+    ASSERT_EQ(zu::kestro::k_BrowseSuccess, tag->getItem(WendoURL(), item));
+    EXPECT_EQ(zu::kestro::BrowseItem::k_OptionPassedOn, item.options);
+    Unjoin(&writer, output.get());
+    pump();
+}
+
 TEST_F(TagMessagesTest, WhatIsNotPosted) {
     // A memory tag never connects anything.
     TagPtr memory = make(V2({{Id(104), VarData(0.0)}}));
@@ -523,7 +544,13 @@ TEST_F(TagMessagesTest, DestructionGoesOnPastAThrowingDisconnect) {
     TagPtr tag = make(QrxTag({{Id(103), Code(k_UpFrontCode)}}));
     connect.last->throwOn = "disconnectInput";
     connect.log.calls.clear();
-    tag.reset(); // reported, not thrown
+    {
+        zu::vor::osdep::ScopedConsoleLevels levels(0, true);
+        vxtest::ConsoleCapture console;
+        tag.reset(); // reported, not thrown
+        const std::string text = console.take();
+        EXPECT_NE(std::string::npos, text.find("zu/monads/tag/TagMonad")) << text;
+    }
     EXPECT_EQ((Calls{"disconnectInput", "disconnectOutput", "release"}), connect.log.calls);
     EXPECT_EQ(0, connect.log.live);
 }
