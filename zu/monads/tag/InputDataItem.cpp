@@ -1,7 +1,6 @@
 #include "zu/monads/tag/InputDataItem.h"
 
 #include "zu/monads/tag/BooleanOf.h"
-#include "zu/monads/tag/ItemStreams.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/monads/tag/TagMonad.h"
 
@@ -24,7 +23,7 @@ InputDataItem<T>::~InputDataItem() = default;
 template <typename T>
 ISink* InputDataItem<T>::connectInput(ISource* source) {
     m_source = source;
-    m_readable = TimedReadableOf<T>(source);
+    m_streams.captureReadable(source);
     if (!m_rewiring) {
         setActive(m_tag->isOnScan());
         m_tag->getQualityManager().publish();
@@ -44,7 +43,7 @@ ISink* InputDataItem<T>::getSink() {
 
 template <typename T>
 ISource* InputDataItem<T>::connectOutput(ISink* sink) {
-    m_writable = TimedWritableOf<T>(sink);
+    m_streams.captureWritable(sink);
     if (!m_rewiring) {
         m_tag->refreshBrowseOptions();
         m_tag->getQualityManager().publish();
@@ -69,17 +68,17 @@ IRequestSource* InputDataItem<T>::getRequestSource() {
 
 template <typename T>
 void InputDataItem<T>::disconnectInput() {
-    m_readable = nullptr;
+    m_streams.readable = nullptr;
     m_source = nullptr;
-    if (!m_rewiring && m_writable == nullptr) {
+    if (!m_rewiring && m_streams.writable == nullptr) {
         m_tag->getQualityManager().publish();
     }
 }
 
 template <typename T>
 void InputDataItem<T>::disconnectOutput() {
-    m_writable = nullptr;
-    if (!m_rewiring && m_readable == nullptr) {
+    m_streams.writable = nullptr;
+    if (!m_rewiring && m_streams.readable == nullptr) {
         m_tag->getQualityManager().publish();
     }
 }
@@ -140,33 +139,27 @@ bool InputDataItem<T>::readEscape(Command command, VarData& payload, AbsTime& ti
 
 template <typename T>
 void InputDataItem<T>::newValue(const T& value, const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->write(value, time);
-    }
+    m_streams.write(value, time);
 }
 
 template <typename T>
 void InputDataItem<T>::newBreak(const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->writeBreak(time);
-    }
+    m_streams.writeBreak(time);
 }
 
 template <typename T>
 void InputDataItem<T>::newEscape(Command command, const VarData& payload, const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->writeEscape(command, payload, time);
-    }
+    m_streams.writeEscape(command, payload, time);
 }
 
 template <typename T>
 bool InputDataItem<T>::getValue(T& value, AbsTime& time) {
-    return m_readable != nullptr && m_readable->read(value, time);
+    return m_streams.read(value, time);
 }
 
 template <typename T>
 bool InputDataItem<T>::getEscape(Command command, VarData& payload, AbsTime& time) {
-    return m_readable != nullptr && m_readable->readEscape(command, payload, time);
+    return m_streams.readEscape(command, payload, time);
 }
 
 template <typename T>
@@ -194,12 +187,12 @@ void InputDataItem<T>::setActive(bool active) {
 
 template <typename T>
 bool InputDataItem<T>::hasReadableStream() const {
-    return m_readable != nullptr;
+    return m_streams.readable != nullptr;
 }
 
 template <typename T>
 bool InputDataItem<T>::hasWritableStream() const {
-    return m_writable != nullptr;
+    return m_streams.writable != nullptr;
 }
 
 template <typename T>

@@ -17,6 +17,7 @@
 #include "zu/kestro/sig/SourceBase.h"
 #include "zu/kestro/sig/Streams.h"
 #include "zu/monads/tag/IInputDataItem.h"
+#include "zu/monads/tag/ItemStreams.h"
 
 #include <cstdint>
 
@@ -91,8 +92,7 @@ public:
 
 private:
     TagMonad* m_tag;
-    zu::kestro::ITimeWritable<T>* m_writable = nullptr; // the source's sink stream
-    zu::kestro::ITimeReadable<T>* m_readable = nullptr; // the source's stream
+    ItemStreams<T> m_streams; // writable: the source's sink stream; readable: the source's
     zu::kestro::ISource* m_source = nullptr;
     bool m_rewiring = false;
 };

@@ -1,7 +1,6 @@
 #include "zu/monads/tag/OutputDataItem.h"
 
 #include "zu/monads/tag/BooleanOf.h"
-#include "zu/monads/tag/ItemStreams.h"
 #include "zu/monads/tag/ScopedFlag.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/monads/tag/TagMonad.h"
@@ -29,7 +28,7 @@ bool OutputDataItem<T>::notifies() const {
 
 template <typename T>
 ISink* OutputDataItem<T>::connectInput(ISource* source) {
-    m_readable = TimedReadableOf<T>(source);
+    m_streams.captureReadable(source);
     if (notifies()) {
         m_tag->notifyWriterConnected(false);
     }
@@ -51,7 +50,7 @@ ISink* OutputDataItem<T>::getSink() {
 
 template <typename T>
 ISource* OutputDataItem<T>::connectOutput(ISink* sink) {
-    m_writable = TimedWritableOf<T>(sink);
+    m_streams.captureWritable(sink);
     if (notifies()) {
         m_tag->notifyReaderConnected();
     }
@@ -78,7 +77,7 @@ void OutputDataItem<T>::disconnectInput() {
     if (notifies()) {
         m_tag->notifyWriterDisconnected();
     }
-    m_readable = nullptr;
+    m_streams.readable = nullptr;
 }
 
 template <typename T>
@@ -86,7 +85,7 @@ void OutputDataItem<T>::disconnectOutput() {
     if (notifies()) {
         m_tag->notifyReaderDisconnected();
     }
-    m_writable = nullptr;
+    m_streams.writable = nullptr;
 }
 
 template <typename T>
@@ -155,33 +154,27 @@ void OutputDataItem<T>::writeEscape(Command command, const VarData& payload, con
 
 template <typename T>
 void OutputDataItem<T>::newValue(const T& value, const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->write(value, time);
-    }
+    m_streams.write(value, time);
 }
 
 template <typename T>
 void OutputDataItem<T>::newBreak(const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->writeBreak(time);
-    }
+    m_streams.writeBreak(time);
 }
 
 template <typename T>
 void OutputDataItem<T>::newEscape(Command command, const VarData& payload, const AbsTime& time) {
-    if (m_writable != nullptr) {
-        m_writable->writeEscape(command, payload, time);
-    }
+    m_streams.writeEscape(command, payload, time);
 }
 
 template <typename T>
 bool OutputDataItem<T>::getValue(T& value, AbsTime& time) {
-    return m_readable != nullptr && m_readable->read(value, time);
+    return m_streams.read(value, time);
 }
 
 template <typename T>
 bool OutputDataItem<T>::getEscape(Command command, VarData& payload, AbsTime& time) {
-    return m_readable != nullptr && m_readable->readEscape(command, payload, time);
+    return m_streams.readEscape(command, payload, time);
 }
 
 template <typename T>
@@ -191,12 +184,12 @@ IDataItem* OutputDataItem<T>::getDataItem() {
 
 template <typename T>
 bool OutputDataItem<T>::hasReadableStream() const {
-    return m_readable != nullptr;
+    return m_streams.readable != nullptr;
 }
 
 template <typename T>
 bool OutputDataItem<T>::hasWritableStream() const {
-    return m_writable != nullptr;
+    return m_streams.writable != nullptr;
 }
 
 template class OutputDataItem<double>;

@@ -18,6 +18,7 @@
 #include "zu/kestro/sig/SourceBase.h"
 #include "zu/kestro/sig/Streams.h"
 #include "zu/monads/tag/IOutputDataItem.h"
+#include "zu/monads/tag/ItemStreams.h"
 
 #include <cstdint>
 
@@ -92,8 +93,7 @@ private:
     bool notifies() const;
 
     TagMonad* m_tag;
-    zu::kestro::ITimeWritable<T>* m_writable = nullptr; // the reader's stream
-    zu::kestro::ITimeReadable<T>* m_readable = nullptr; // the writer's stream
+    ItemStreams<T> m_streams; // writable: the reader's stream; readable: the writer's
     bool m_inTimeGroupQuery = false;
     bool m_rewiring = false;
 };
