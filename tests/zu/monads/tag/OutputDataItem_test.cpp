@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -273,9 +274,13 @@ class LoopingSource : public Node {
 public:
     using Node::Node;
     zu::kestro::ITimeGroup* getTimeGroup() override {
+        if (throws) {
+            throw std::runtime_error("no group");
+        }
         inner = output->getSource()->getTimeGroup();
         return Node::getTimeGroup();
     }
+    bool throws = false;
     IDataItem* output = nullptr;
     zu::kestro::ITimeGroup* inner = reinterpret_cast<zu::kestro::ITimeGroup*>(1);
 };
@@ -295,7 +300,10 @@ TEST_F(TagTest, TimeGroupOfTheSourceAndTheReentrantQuestion) {
     EXPECT_EQ(nullptr, source.inner);
     EXPECT_EQ(&group, tag->getInputItem()->getSourceTimeGroup());
     EXPECT_EQ(nullptr, input->getSource()->getTimeGroup()); // the input item's own source face has none
-    // Asked again afterwards, the question is answered again.
+    // Asked again afterwards, also after a question that threw, it is answered again.
+    source.throws = true;
+    EXPECT_THROW(output->getSource()->getTimeGroup(), std::runtime_error);
+    source.throws = false;
     source.inner = reinterpret_cast<zu::kestro::ITimeGroup*>(1);
     EXPECT_EQ(&group, output->getSource()->getTimeGroup());
     EXPECT_EQ(nullptr, source.inner);

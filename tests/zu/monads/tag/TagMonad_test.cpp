@@ -2,6 +2,7 @@
 
 #include "TagMonadTestSupport.h"
 
+#include "wendo/qystatic/VarDataExceptions.h"
 #include "zu/kestro/sig/Streams.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/vor/Exception.h"
@@ -207,9 +208,14 @@ TEST_F(TagTest, QualityOfSourceAndMemoryTags) {
     Join(output.get(), &reader); // a reader connection is now pending
     EXPECT_TRUE(source->isReaderPending());
     EXPECT_EQ(0x40u, qualityOf(*source));
-    EXPECT_EQ(1, pump()); // refused: no longer pending, no source
+    source->getQualityManager().publish(); // as the value road would while pending
+    EXPECT_EQ(1, pump());                  // refused: no longer pending, no source, and published again
     EXPECT_FALSE(source->isReaderPending());
     EXPECT_EQ(8u, qualityOf(*source));
+    ASSERT_EQ(2u, reader.received.size());
+    EXPECT_EQ(0x40u, reader.received[0].payload.getUInt64Value());
+    EXPECT_EQ(8u, reader.received[1].payload.getUInt64Value());
+    reader.received.clear();
     Unjoin(output.get(), &reader);
     pump();
 }
@@ -449,8 +455,25 @@ TEST_F(TagMessagesTest, AfterAConnectThatThrewTheTagConnectsAgain) {
     EXPECT_EQ(1, pump());
     EXPECT_EQ((Calls{"connectInput"}), connect.log.calls);
     EXPECT_TRUE(tag->getInputItem()->hasReadableStream());
-    Unjoin(output.get(), &reader);
-    pump();
+    // A disconnect that throws leaves the tag able to disconnect again.
+    connect.last->throwOn = "disconnectInput";
+    output->disconnectOutput();
+    EXPECT_EQ(1, pump());
+    output->disconnectOutput();
+    EXPECT_EQ(1, pump());
+    EXPECT_EQ((Calls{"connectInput", "disconnectInput", "disconnectInput"}), connect.log.calls);
+    EXPECT_FALSE(tag->getInputItem()->hasReadableStream());
+    reader.disconnectInput();
+    reader.received.clear();
+}
+
+TEST_F(TagMessagesTest, ALiveEditThatFailsKeepsTheOldParts) {
+    TagPtr tag = make(QrxTag({{Id(107), VarData(0.1)}}));
+    IDeadband* client = tag->getClientDeadband();
+    ASSERT_NE(nullptr, client);
+    EXPECT_THROW(tag->attemptLiveEdit(QrxTag({{Id(107), VarData(0.2)}, {Id(111), VarData(5.0)}})),
+                 TypeErrorException);
+    EXPECT_EQ(client, tag->getClientDeadband());
 }
 
 // ---- Live edits
