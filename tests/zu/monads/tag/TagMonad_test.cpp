@@ -440,6 +440,20 @@ TEST_F(TagMessagesTest, MessageGuards) {
     EXPECT_EQ(0, connect.log.live);
 }
 
+TEST_F(TagMessagesTest, OnlyTheFourConnectionMessagesAreHandled) {
+    TagPtr tag = make(QrxTag());
+    ConnectionSelfPoster poster(*tag); // a second poster aimed at the same tag
+    poster.postMessage(4, true);
+    poster.postMessage(0xFFFFFFFFu, false);
+    EXPECT_EQ(2, pump());
+    EXPECT_TRUE(connect.log.calls.empty());
+    poster.postMessage(ConnectionSelfPoster::k_ReaderConnected, false);
+    EXPECT_EQ(1, pump());
+    EXPECT_EQ((Calls{"new(1,399,\\\\.\\Src\\T,\\\\.\\P\\Tag,0)", "connectInput"}), connect.log.calls);
+    EXPECT_EQ(nullptr, poster.receive(nullptr));
+    poster.unregister();
+}
+
 TEST_F(TagMessagesTest, AfterAConnectThatThrewTheTagConnectsAgain) {
     connect.throwOn = "connectInput";
     TagPtr tag = make(QrxTag());
