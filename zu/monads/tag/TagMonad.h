@@ -124,6 +124,7 @@ public:
     IInputDataItem* getInputItem() const noexcept { return m_inputItem.get(); }
     IOutputDataItem* getOutputItem() const noexcept { return m_outputItem; }
     zu::kestro::IConnection* getSourceConnection() const noexcept { return m_sourceConnection.get(); }
+    TagMonadClass* getMonadClass() const noexcept { return m_monadClass; }
     std::uint32_t getDataType() const noexcept { return m_dataType; }
     std::uint32_t getAccessType() const noexcept { return m_accessType; }
     std::uint32_t getSourceType() const noexcept { return m_sourceType; }
