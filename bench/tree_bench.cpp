@@ -3,11 +3,14 @@
 // tree of about 100 000 configured nodes and in one of about 1000, with and without an
 // observer on each path looked up, beside a std::map from path text to node built in the same
 // run. The walk's cost should follow the depth of the path, not the size of the tree.
+#include "wendo/qystatic/VarData.h"
+#include "zu/kestro/config/DatabaseParams.h"
 #include "zu/kestro/config/Node.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
-#include "zu/kestro/config/ProcessTest.h"
+#include "zu/kestro/config/Process.h"
 #include "zu/kestro/config/Subsystem.h"
+#include "zu/vor/RelTime.h"
 #include "zu/vor/StringBase.h"
 #include "zu/vor/WendoURL.h"
 
@@ -22,6 +25,7 @@
 namespace {
 
 using namespace zu::kestro::config;
+using zu::vor::RelTime;
 using zu::vor::WendoURL;
 using zu::vor::WideString;
 
@@ -51,7 +55,12 @@ struct Tree {
         for (int i = 0; i < fanOut[level]; ++i) {
             std::u16string name = (level == 0 ? u"Process" : u"Folder") + std::u16string(1, u'A' + i);
             NodeHandle made(new Node(WideString(name.c_str()), subsystem.get(), parent));
-            made->setBody(level == 0 ? ProcessTestAccess::make() : new Folder(false), 400);
+            NodeBody* body =
+                level == 0
+                    ? static_cast<NodeBody*>(new Process(made.get(), 0, DatabaseParams(), DatabaseParams(),
+                                                         RelTime(0), 0, false, false, VarData()))
+                    : new Folder(false);
+            made->setBody(body, 400);
             WideString text = made->getURL(WendoURL::k_MachineURL).toString();
             byText.emplace(std::u16string(text.begin(), text.end()), made.get());
             ++nodes;

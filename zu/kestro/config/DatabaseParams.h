@@ -14,6 +14,10 @@ struct DatabaseParams {
     vor::WideString path;
 };
 
+// The folder of the logging database when a process names none: "database" in the system
+// directory.
+vor::WideString GetDefaultDatabasePath();
+
 } // namespace config
 } // namespace kestro
 } // namespace zu

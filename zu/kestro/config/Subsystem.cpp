@@ -10,6 +10,7 @@
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/ObjectIndex.h"
+#include "zu/kestro/config/Process.h"
 #include "zu/kestro/main/PlugInLoader.h"
 #include "zu/kestro/plugin/GetPlugInID.h"
 #include "zu/kestro/plugin/IConfigurationPlugIn.h"
@@ -285,12 +286,12 @@ BrowseItem Subsystem::getRootItem() {
     ThrowNotBuilt(__LINE__);
 }
 
-const DatabaseParams& Subsystem::getLoggingDatabase(const WideString&) const {
-    ThrowNotBuilt(__LINE__);
+const DatabaseParams& Subsystem::getLoggingDatabase(const WideString& name) const {
+    return FindExistingProcess(*impl->computer, name, k_SourceFile, __LINE__).getLoggingDatabase();
 }
 
-const DatabaseParams& Subsystem::getAlarmDatabase(const WideString&) const {
-    ThrowNotBuilt(__LINE__);
+const DatabaseParams& Subsystem::getAlarmDatabase(const WideString& name) const {
+    return FindExistingProcess(*impl->computer, name, k_SourceFile, __LINE__).getAlarmDatabase();
 }
 
 void Subsystem::subscribe(plugin::ISecurityRx* receiver) {
@@ -535,6 +536,10 @@ plugin::IRealTimeClientPlugIn* Subsystem::getClientPlugIn(std::uint32_t id) cons
 
 MonadLoader* Subsystem::getMonadLoader() const noexcept {
     return impl->monadLoader.get();
+}
+
+main::PlugInLoader* Subsystem::getPlugInLoader() const noexcept {
+    return impl->plugInLoader;
 }
 
 void Subsystem::saveState(std::uint32_t objectId, const VarData& state, std::uint32_t configType) {

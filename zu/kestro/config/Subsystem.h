@@ -41,6 +41,7 @@ namespace kestro {
 // The name of the system process.
 extern const zu::vor::WChar k_ProjectProcessName[];
 
+class ILoggerConnect;
 class IPortFactory;
 class IPortOverlord;
 
@@ -202,6 +203,35 @@ public:
     // The real-time client plug-in of that id (0: the default one), or null; null without loader.
     plugin::IRealTimeClientPlugIn* getClientPlugIn(std::uint32_t id) const;
     MonadLoader* getMonadLoader() const noexcept;
+    // Null before loadConfiguration and after shutdown().
+    main::PlugInLoader* getPlugInLoader() const noexcept;
+
+    // The announcements of processes to the plug-ins. Each does nothing (answers false or null)
+    // without plug-in loader; what a plug-in throws passes on, those already called stay called.
+    // Every server plug-in registers the name, in ascending id; the data logger of that id, when
+    // loaded, adds the process (with the settings when it offers its second interface).
+    void bindProcess(const WideString& name, bool logging, const DatabaseParams& loggingDatabase,
+                     bool eventLogging, const DatabaseParams& alarmDatabase,
+                     const zu::vor::RelTime& dataLoggerTime, std::uint32_t dataLoggerId,
+                     const VarData& dataLoggerSettings);
+    // The data logger of the process's recorded id changes it; another id: the recorded one
+    // removes it and the given one adds it. The servers are not told. NonexistentException2
+    // "Process" when no process has the name.
+    void updateProcessBinding(const WideString& name, bool logging, const DatabaseParams& loggingDatabase,
+                              bool eventLogging, const DatabaseParams& alarmDatabase,
+                              const zu::vor::RelTime& dataLoggerTime, std::uint32_t dataLoggerId,
+                              const VarData& dataLoggerSettings);
+    // Every server plug-in unregisters the name, in ascending id; the data logger removes it.
+    void unbindProcess(const WideString& name, std::uint32_t dataLoggerId);
+    // After the process's node was renamed: the old name is withdrawn, the new one announced
+    // with the process's settings. NonexistentException2 "Process" when newName names none.
+    void rebindProcess(const WideString& oldName, const WideString& newName);
+    // Whether the data logger logs the process's values, its events: false without such a data
+    // logger; InvalidOperation2 when it lacks its second interface.
+    bool getLogging(std::uint32_t dataLoggerId, const WideString& name) const;
+    bool getEventLogging(std::uint32_t dataLoggerId, const WideString& name) const;
+    // The data logger's connection for monads; null without that data logger.
+    ILoggerConnect* getILoggerConnect(std::uint32_t dataLoggerId) const;
 
     // A monad's state to the configuration plug-in of its type, whose id is the type; the type
     // becomes dirty when it commits. Nothing without loader; NotFound2 without such a plug-in.

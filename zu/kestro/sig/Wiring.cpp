@@ -1,9 +1,13 @@
 #include "zu/kestro/sig/Wiring.h"
 
 #include "zu/kestro/sig/AdapterFactories.h"
+#include "zu/kestro/sig/ChainWalks.h"
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/ConverterFactories.h"
+#include "zu/kestro/sig/FanSplicing.h"
 #include "zu/kestro/sig/IDataItem.h"
+#include "zu/kestro/sig/IManyToOne.h"
+#include "zu/kestro/sig/IOneToMany.h"
 #include "zu/kestro/sig/OneToOne.h"
 #include "zu/kestro/sig/WiringSteps.h"
 
@@ -145,11 +149,25 @@ bool connect(ConnectionInfo& source, ConnectionInfo& sink, bool request) {
     if (sink.input != nullptr) {
         return false;
     }
-    // Either end connected already: this needs a merger or a splitter spliced in.
-    if (source.output != nullptr || sink.requestInput != nullptr) {
+    const bool sourceFeeds = source.output != nullptr;
+    const bool sinkFed = sink.requestInput != nullptr;
+    // Everything is tested before anything is spliced, so that a refusal changes nothing and
+    // sends no re-wiring flag.
+    if (!canConnect(source, sink) || (sinkFed && !request) || (sourceFeeds && !canGetSplitter(source)) ||
+        (sinkFed && !canGetMerger(sink))) {
         return false;
     }
-    if (!buildChain(source, sink, request)) {
+    bool built = false;
+    if (sourceFeeds && sinkFed) {
+        built = connectSplitterToMerger(source, sink);
+    } else if (sinkFed) {
+        built = connectIntoMerger(source, sink);
+    } else if (sourceFeeds) {
+        built = connectFromSplitter(source, sink, request);
+    } else {
+        built = buildChain(source, sink, request);
+    }
+    if (!built) {
         return false;
     }
     source.sinks->insert(&sink);
@@ -165,9 +183,41 @@ void disconnect(ConnectionInfo& source, ConnectionInfo& sink) {
         sink.sources->count(&source) == 0) {
         return;
     }
-    unlinkChain(source, sink);
+    IManySink* reportedInput = nullptr;
+    IOneToMany* const splitter = findSplitter(source.output, reportedInput);
+    IManySource* reportedOutput = nullptr;
+    IManyToOne* const merger =
+        sink.requestInput != nullptr ? findMerger(sink.requestInput, reportedOutput) : nullptr;
+    if (splitter != nullptr && merger != nullptr) {
+        IManySource* const output = findSplitterOutput(*splitter, *sink.owner);
+        IManySink* const input = findMergerInput(*merger, *source.owner);
+        if (output != nullptr && input != nullptr) {
+            unlinkChain(*output, *input);
+            output->release();
+            input->release();
+        }
+    } else if (merger != nullptr) {
+        // Without a splitter the source's one chain ends on its input of the merger.
+        if (reportedInput != nullptr) {
+            unlinkChain(source, *reportedInput);
+            reportedInput->release();
+        }
+    } else if (splitter != nullptr) {
+        if (IManySource* const output = findSplitterOutput(*splitter, *sink.owner)) {
+            unlinkChain(*output, sink);
+            output->release();
+        }
+    } else {
+        unlinkChain(source, sink);
+    }
     source.sinks->erase(&sink);
     sink.sources->erase(&source);
+    if (splitter != nullptr) {
+        collapseSplitter(*splitter, source);
+    }
+    if (merger != nullptr) {
+        collapseMerger(*merger, sink);
+    }
 }
 
 void ConnectionInfo::disconnectAll() {

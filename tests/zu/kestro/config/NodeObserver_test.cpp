@@ -166,6 +166,7 @@ TEST_F(NodeObserverTest, ANewPathKeepsTheSharedAncestors) {
 
 TEST_F(NodeObserverTest, ThePlugInFormCountsItsRegistration) {
     Node* p = process(u"P");
+    const std::int32_t observed = LiveObserverNodes(); // the process follows its own path
     Recorder recorder(log, "plug-in");
     INodeObserver* observer = NewNodeObserver2(*subsystem, WendoURL(u"\\\\.\\P\\F"), recorder);
     EXPECT_EQ(Text(computer()->getURL(1)) + "\\P\\F", Text(observer->getPath()));
@@ -174,9 +175,9 @@ TEST_F(NodeObserverTest, ThePlugInFormCountsItsRegistration) {
     EXPECT_EQ((std::vector<std::string>{"plug-in created"}), log);
     observer->addRef();
     observer->release();
-    EXPECT_EQ(4, LiveObserverNodes());
+    EXPECT_EQ(observed + 1, LiveObserverNodes());
     observer->release();
-    EXPECT_EQ(1, LiveObserverNodes());
+    EXPECT_EQ(observed, LiveObserverNodes());
 }
 
 TEST_F(NodeObserverTest, ConnectionEventsReachOnlyTheirPathAndPathEventsTheSubtree) {

@@ -240,7 +240,7 @@ TEST_F(NodeTest, AFoldersBrowseListHasItsBodysEntriesThenItsChildrenByNameWithou
     Node* f = configure(p, u"F", new ListingFolder());
     folder(f, u"Shared");
     folder(f, u"B");
-    configure(f, u"A", ProcessTestAccess::make());
+    process(u"A", f);
     NodeHandle placeholder = resolve(u"\\\\.\\P\\F\\Aardvark");
 
     zu::vor::Vector<BrowseItem> list;

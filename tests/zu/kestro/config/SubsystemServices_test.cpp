@@ -434,9 +434,7 @@ TEST_F(ServicesTest, NoSystemProcessIsAddedWhenAPlugInMadeOne) {
         log.clear();
         FakeConfigurationPlugIn& plugIn = addPlugIn("P", FreshType(), 0);
         subsystem.reset(new RecordingSubsystem(&host, log));
-        plugIn.onLoad = [&] {
-            configure(subsystem->getComputerNode().get(), name, ProcessTestAccess::make());
-        };
+        plugIn.onLoad = [&] { ConfigureProcess(*subsystem, subsystem->getComputerNode().get(), name); };
         subsystem->loadConfiguration(loader.get());
         EXPECT_EQ((Log{"P load"}), log);
         subsystem.reset();
@@ -473,9 +471,9 @@ protected:
         addPlugIn("D", other, k_ConfigCapabilitySavesState | k_ConfigCapabilityCommits);
         start();
         Node* m = subsystem->getComputerNode().get();
-        configure(m, u"Alpha", ProcessTestAccess::make());
-        configure(m, u"System", ProcessTestAccess::make());
-        configure(m, u"Zulu", ProcessTestAccess::make());
+        ConfigureProcess(*subsystem, m, u"Alpha");
+        ConfigureProcess(*subsystem, m, u"System");
+        ConfigureProcess(*subsystem, m, u"Zulu");
         subsystem->subscribe(&receiver);
         subsystem->setClientUser(FakeCredentials::make({1, 0, 0, u"client", zu::vor::Guid(), {}}));
         subsystem->setAlarmUser(FakeCredentials::make({1, 1, 0, u"alarm", zu::vor::Guid(), {}}));

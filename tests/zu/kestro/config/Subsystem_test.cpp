@@ -52,6 +52,7 @@ TEST_F(SubsystemTest, ResolvedPathsGetTheBodiesTheirParentsGive) {
         {u"\\\\.\\P\\F\\A.B", false, 2}, // below a folder
     };
     const std::int32_t configured = LiveTreeNodes();
+    const std::int32_t observed = LiveObserverNodes(); // the process follows its own path
     for (const Case& c : cases) {
         SCOPED_TRACE(Text(zu::vor::WideString(c.path)));
         NodeHandle leaf = resolve(c.path);
@@ -62,7 +63,7 @@ TEST_F(SubsystemTest, ResolvedPathsGetTheBodiesTheirParentsGive) {
             EXPECT_EQ(c.remote, dynamic_cast<RemoteNode*>(n->getBody()) != nullptr);
             EXPECT_EQ(!c.remote, Node::IsNullBody(n));
         }
-        EXPECT_EQ(1, LiveObserverNodes());
+        EXPECT_EQ(observed, LiveObserverNodes());
         leaf.reset();
         EXPECT_EQ(configured, LiveTreeNodes());
     }
@@ -86,10 +87,11 @@ TEST_F(SubsystemTest, ResolvingAnObservedPathBelowTheComputerRaisesCreation) {
 TEST_F(SubsystemTest, PathsWithoutAnchorResolveToNothing) {
     Node* p = process(u"P");
     const std::int32_t configured = LiveTreeNodes();
+    const std::int32_t observed = LiveObserverNodes();
     EXPECT_FALSE(resolve(u"\\F"));
     EXPECT_FALSE(resolve(u"F\\T"));
     EXPECT_EQ(configured, LiveTreeNodes());
-    EXPECT_EQ(1, LiveObserverNodes());
+    EXPECT_EQ(observed, LiveObserverNodes());
     NodeHandle fromProcess = subsystem->getNode(WendoURL(u"\\F"), NodeHandle(p));
     EXPECT_EQ(p, fromProcess->getParent());
     NodeHandle relative = subsystem->getNode(WendoURL(u"G"), fromProcess);

@@ -6,10 +6,11 @@
 #include "zu/kestro/config/Node.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
-#include "zu/kestro/config/ProcessTest.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/config/TreeCountTest.h"
 #include "zu/vor/WendoURL.h"
+
+#include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,9 @@ protected:
         return made.get();
     }
 
-    Node* process(const char16_t* name) { return configure(computer(), name, ProcessTestAccess::make()); }
+    Node* process(const char16_t* name, Node* parent = nullptr) {
+        return ConfigureProcess(*subsystem, parent != nullptr ? parent : computer(), name);
+    }
     Node* folder(Node* parent, const char16_t* name) { return configure(parent, name, new Folder(false)); }
 
     NodeHandle resolve(const char16_t* path) {

@@ -155,8 +155,8 @@ TEST_F(Wiring, OwnerAliasIsAcceptedAndItsDisconnectChangesNothing) {
     EXPECT_FALSE(sink.record.isConnected());
 }
 
-// Connections that the sink's or the source's present links refuse. The existing connection goes
-// on carrying values; the refused source is not touched and nothing is made.
+// Connections that the sink's present links refuse. The existing connection goes on carrying
+// values; the refused source is not touched and nothing is made. (Splices are in FanSplicing_test.)
 TEST_F(Wiring, BusyEndsRefuseWhatTheyCannotTake) {
     struct Case {
         const char* name;
@@ -168,9 +168,6 @@ TEST_F(Wiring, BusyEndsRefuseWhatTheyCannotTake) {
         {"full input refuses full", true, false, false},
         {"full input refuses request", true, false, true},
         {"request-fed sink refuses full", true, true, false},
-        {"request-fed sink: merger needed", true, true, true},
-        {"source feeding: splitter needed", false, false, false},
-        {"source feeding: splitter needed, request", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
