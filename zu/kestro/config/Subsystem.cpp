@@ -265,24 +265,8 @@ IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t,
     ThrowNotBuilt(__LINE__);
 }
 
-zu::security::ACL Subsystem::getEffectiveACL(const WendoURL&) {
-    ThrowNotBuilt(__LINE__);
-}
-
 IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
                                       const WendoURL&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::browseFolder(const WendoURL&, zu::vor::Vector<BrowseItem>&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::getItem(const WendoURL&, BrowseItem&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-BrowseItem Subsystem::getRootItem() {
     ThrowNotBuilt(__LINE__);
 }
 
@@ -322,18 +306,6 @@ const plugin::AuthLibraryHandle& Subsystem::getAuthLibrary() const {
     return impl->authLibrary;
 }
 
-void Subsystem::modifyProcess2(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
-                               std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess2(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
-                               std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 const zu::vor::Vector<MonadClassRecord>& Subsystem::getClassInfo() const {
     return impl->classInfo;
 }
@@ -347,81 +319,6 @@ void Subsystem::endUpdates(std::uint32_t configType) {
     if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, configType)) {
         commitIfDirty(configType);
     }
-}
-
-void Subsystem::modifyProcess(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyMonad(const WendoURL&, const WideString&, const VarData&, const VarData&,
-                            std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyMonad(std::uint32_t, const WideString&, const VarData&, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::addConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::addConnection(const WendoURL&, std::uint32_t, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeNode(const WendoURL&, bool, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeNode(std::uint32_t, bool, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeObject(std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::moveNode(const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::moveNode(std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::renameNode(const WendoURL&, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::renameNode(std::uint32_t, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::setACL(const WendoURL&, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::setACL(std::uint32_t, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-const zu::security::ACL& Subsystem::getACL(const WendoURL&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-const zu::security::ACL& Subsystem::getACL(std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
