@@ -197,7 +197,7 @@ TEST_F(CreatingTest, APlaceholderInUseBecomesTheObject) {
 TEST_F(CreatingTest, AProcessRemovedButHeldGetsANewIdWhenMadeAgain) {
     const std::uint32_t old = process(u"Line1");
     NodeHandle held = byId(old);
-    held->eviscerate(false, false);
+    subsystem->removeNode(old, false, k_Storage);
     ASSERT_FALSE(held->exists());
     const std::uint32_t fresh = process(u"Line1");
     EXPECT_NE(old, fresh);
