@@ -10,6 +10,7 @@
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/ObjectIndex.h"
+#include "zu/kestro/config/OnDemandConnection.h"
 #include "zu/kestro/config/Process.h"
 #include "zu/kestro/main/PlugInLoader.h"
 #include "zu/kestro/plugin/GetPlugInID.h"
@@ -260,14 +261,17 @@ Subsystem::~Subsystem() {
     impl->finish();
 }
 
-IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
-                                      const WendoURL&, bool) {
-    ThrowNotBuilt(__LINE__);
+IConnection* Subsystem::newConnection(IDataItem* item, StreamDataType type, std::uint32_t flags,
+                                      const WendoURL& slavePath, const WendoURL& contextPath,
+                                      bool createsTag) {
+    return newConnection(item, type, flags, slavePath, contextPath, 0, createsTag);
 }
 
-IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
-                                      const WendoURL&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
+IConnection* Subsystem::newConnection(IDataItem* item, StreamDataType type, std::uint32_t flags,
+                                      const WendoURL& slavePath, const WendoURL& contextPath,
+                                      std::uint32_t clientPlugInId, bool createsTag) {
+    return new OnDemandConnection(*this, item, type, flags, slavePath, contextPath, createsTag,
+                                  clientPlugInId);
 }
 
 const DatabaseParams& Subsystem::getLoggingDatabase(const WideString& name) const {
