@@ -44,11 +44,6 @@ constexpr const zu::vor::WChar k_RootName[] = u"root";
     throw zu::vor::exception::InvalidArgument2("Bad path", k_SourceFile, line);
 }
 
-// The tree operations that come with the creating, changing and browsing of nodes.
-[[noreturn]] void ThrowNotBuilt(std::uint32_t line) {
-    throw zu::vor::exception::NotImplemented(k_SourceFile, line);
-}
-
 [[noreturn]] void ThrowTypeNotRegistered(std::uint32_t line) {
     throw zu::vor::exception::NotFound2("The configuration type is not registered with ConfigTypeInfo",
                                         k_SourceFile, line);
@@ -310,12 +305,6 @@ const plugin::AuthLibraryHandle& Subsystem::getAuthLibrary() const {
     return impl->authLibrary;
 }
 
-std::uint32_t Subsystem::newProcess2(const WideString&, bool, const DatabaseParams&, bool,
-                                     const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                     std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 const zu::vor::Vector<MonadClassRecord>& Subsystem::getClassInfo() const {
     return impl->classInfo;
 }
@@ -329,34 +318,6 @@ void Subsystem::endUpdates(std::uint32_t configType) {
     if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, configType)) {
         commitIfDirty(configType);
     }
-}
-
-std::uint32_t Subsystem::newProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                    const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                    std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newMonad(const WendoURL&, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newMonad(std::uint32_t, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(const WendoURL&, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(std::uint32_t, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
@@ -373,12 +334,6 @@ zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
     default:
         return nullptr;
     }
-}
-
-std::uint32_t Subsystem::doNewProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                      const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                      std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 void Subsystem::loadConfiguration(main::PlugInLoader* loader) {
