@@ -24,32 +24,6 @@ using testsupport::k_SinkFace;
 using testsupport::k_SourceFace;
 using zu::kestro::StreamBaseType;
 
-// Raw 0 to 10 is engineering 0 to 100.
-VarData Scaling(bool coerce) {
-    return Dict({{Id(k_RawMinAttribute), VarData(0.0)},
-                 {Id(k_RawMaxAttribute), VarData(10.0)},
-                 {Id(k_EngineeringMinAttribute), VarData(0.0)},
-                 {Id(k_EngineeringMaxAttribute), VarData(100.0)},
-                 {Id(k_CoerceAttribute), VarData(coerce)}});
-}
-
-const std::pair<VarData, VarData> k_UpFront{Id(k_ConnectionTypeAttribute), Code(k_UpFrontCode)};
-
-// The cached double and the seconds of its time, or "none".
-std::string Cached(TagMonad& tag) {
-    double v = 0.0;
-    AbsTime t;
-    if (!tag.getValueCache()->getValue(v, t)) {
-        return "none";
-    }
-    return testsupport::Show(v) + "@" + testsupport::Show(t.toDouble());
-}
-
-bool Called(const testsupport::CallLog& log, const std::string& name) {
-    const Texts names = log.names();
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 TEST_F(WiredTagTest, OffScanSourceValuesAreDroppedButABreakStillClearsTheValue) {
     testsupport::CallLog log;
     FakeEndPoint<double, true> source("source", log, k_SourceFace);
@@ -59,7 +33,7 @@ TEST_F(WiredTagTest, OffScanSourceValuesAreDroppedButABreakStillClearsTheValue) 
     source.valueTime = AbsTime(20);
     wired.slave = &source.record;
     TagPtr tag = make(QrxTag({{Id(k_OnScanAttribute), VarData(false)},
-                              k_UpFront,
+                              UpFront(),
                               {Id(k_InitializeAttribute), Code(k_InitialValueCode)},
                               {Id(k_InitialValueAttribute), VarData(7.0)}}));
     ClientEnd client(*tag);
@@ -115,7 +89,7 @@ TEST_F(WiredTagTest, CoercionAboveTheRangePublishesHighLimitedWithTheClampedValu
     FakeEndPoint<double, true> source("source", log, k_SourceFace);
     FakeEndPoint<double, true> reader("reader", log, k_SinkFace);
     wired.slave = &source.record;
-    TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), Scaling(true)}, k_UpFront}));
+    TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), Scaling(true)}, UpFront()}));
     ClientEnd client(*tag);
     ASSERT_TRUE(client.addReader(reader.record));
     ASSERT_TRUE(source.push(20.0, AbsTime(1)));
@@ -229,7 +203,7 @@ TEST_F(WiredTagTest, TheSourcePullsTheWritersValueScaledBack) {
     pusher.hasValue = true;
     pusher.value = 60.0;
     wired.slave = &source.record;
-    TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), Scaling(false)}, k_UpFront}));
+    TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), Scaling(false)}, UpFront()}));
     auto* pulled = dynamic_cast<zu::kestro::ITimeReadable<double>*>(
         tag->getInputItem()->getDataItem()->getSource()->getReadable());
     ASSERT_NE(nullptr, pulled);

@@ -13,7 +13,9 @@
 #include "zu/kestro/sig/ConnectionInfo.h"
 #include "zu/kestro/sig/Wiring.h"
 #include "zu/kestro/sig/WiringNodeCountTest.h"
+#include "zu/monads/tag/IValueCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -150,6 +152,17 @@ protected:
     WiredConnect wired;
 };
 
+// A value as text; a variant with its sub-kind ("d3:2.5", "bits:0x38", "s:2.5").
+inline std::string ShowValue(double v) {
+    return testsupport::Show(v);
+}
+inline std::string ShowValue(bool v) {
+    return testsupport::Show(v);
+}
+inline std::string ShowValue(const VarData& v) {
+    return Show(v);
+}
+
 // What reached a fake end point, as short texts: "5@10" (a value and the seconds of its time),
 // "break@10", "q:0x40" (the low quality word of escape 2), "st:5" (escape 3), "rw:1" (escape
 // 4), "esc1" (any other).
@@ -160,7 +173,7 @@ std::vector<std::string> Seen(const testsupport::FakeEndPoint<T, Timed>& f) {
     for (const auto& r : f.received) {
         if (r.op == "write" || r.op == "writeBreak") {
             std::snprintf(buffer, sizeof buffer, "@%g", r.time.toDouble());
-            out.push_back((r.op == "write" ? testsupport::Show(r.value) : std::string("break")) + buffer);
+            out.push_back((r.op == "write" ? ShowValue(r.value) : std::string("break")) + buffer);
         } else if (r.command == zu::kestro::StreamBaseType::k_EscapeQuality64) {
             std::snprintf(buffer, sizeof buffer, "q:0x%X", static_cast<unsigned>(r.payload.getUInt64Low()));
             out.push_back(buffer);
@@ -175,5 +188,35 @@ std::vector<std::string> Seen(const testsupport::FakeEndPoint<T, Timed>& f) {
     return out;
 }
 using Texts = std::vector<std::string>;
+
+// Raw 0 to 10 is engineering 0 to 100.
+inline VarData Scaling(bool coerce) {
+    return Dict({{Id(zu::monads::tag::k_RawMinAttribute), VarData(0.0)},
+                 {Id(zu::monads::tag::k_RawMaxAttribute), VarData(10.0)},
+                 {Id(zu::monads::tag::k_EngineeringMinAttribute), VarData(0.0)},
+                 {Id(zu::monads::tag::k_EngineeringMaxAttribute), VarData(100.0)},
+                 {Id(zu::monads::tag::k_CoerceAttribute), VarData(coerce)}});
+}
+
+// ConnectionType UpFront.
+inline std::pair<VarData, VarData> UpFront() {
+    return {Id(zu::monads::tag::k_ConnectionTypeAttribute), Code(zu::monads::tag::k_UpFrontCode)};
+}
+
+// The cached value (T the tag's value type) and the seconds of its time, or "none".
+template <typename T = double>
+std::string Cached(TagMonad& tag) {
+    T v{};
+    AbsTime t;
+    if (!tag.getValueCache()->getValue(v, t)) {
+        return "none";
+    }
+    return ShowValue(v) + "@" + testsupport::Show(t.toDouble());
+}
+
+inline bool Called(const testsupport::CallLog& log, const std::string& name) {
+    const Texts names = log.names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 } // namespace tagtest
