@@ -16,7 +16,9 @@ using testsupport::FakeEndPoint;
 using testsupport::k_SinkFace;
 using testsupport::k_SourceFace;
 
-TEST(ConvertToPrototype, ChangesTypeAndNumericSubKindOnly) {
+class ConvertToPrototype : public testsupport::NoLiveValues {};
+
+TEST_F(ConvertToPrototype, ChangesTypeAndNumericSubKindOnly) {
     struct Case {
         VarData prototype;
         VarData value;
