@@ -28,9 +28,7 @@ TEST_F(WiredTagTest, OffScanSourceValuesAreDroppedButABreakStillClearsTheValue) 
     testsupport::CallLog log;
     FakeEndPoint<double, true> source("source", log, k_SourceFace);
     FakeEndPoint<double, true> reader("reader", log, k_SinkFace);
-    source.hasValue = true;
-    source.value = 3.0;
-    source.valueTime = AbsTime(20);
+    Hold(source, 3.0, AbsTime(20));
     wired.slave = &source.record;
     TagPtr tag = make(QrxTag({{Id(k_OnScanAttribute), VarData(false)},
                               UpFront(),
@@ -106,9 +104,7 @@ TEST_F(WiredTagTest, ASourceHoldingAValueIsTakenWhenItConnects) {
     testsupport::CallLog log;
     FakeEndPoint<double, true> source("source", log, k_SourceFace);
     FakeEndPoint<double, true> reader("reader", log, k_SinkFace);
-    source.hasValue = true;
-    source.value = 3.0;
-    source.valueTime = AbsTime(77);
+    Hold(source, 3.0, AbsTime(77));
     wired.slave = &source.record;
     TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), Scaling(false)}}));
     ClientEnd client(*tag);
@@ -197,9 +193,7 @@ TEST_F(WiredTagTest, TheSourcePullsTheWritersValueScaledBack) {
     FakeEndPoint<double, true> source("source", log, k_BothFaces);
     FakeEndPoint<double, true> writer("writer", log, k_SourceFace);
     FakeEndPoint<double, true> pusher("pusher", log, k_SourceFace);
-    writer.hasValue = true;
-    writer.value = 50.0;
-    writer.valueTime = AbsTime(8);
+    Hold(writer, 50.0, AbsTime(8));
     pusher.hasValue = true;
     pusher.value = 60.0;
     wired.slave = &source.record;

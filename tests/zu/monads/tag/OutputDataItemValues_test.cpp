@@ -186,9 +186,7 @@ TEST_F(WiredTagTest, AReadTakesTheSourcesValueUnlessItIsUnchanged) {
     testsupport::CallLog log;
     FakeEndPoint<double, true> source("source", log, k_SourceFace);
     FakeEndPoint<double, true> reader("reader", log, k_SinkFace);
-    source.hasValue = true;
-    source.value = 10.0;
-    source.valueTime = AbsTime(1);
+    Hold(source, 10.0, AbsTime(1));
     wired.slave = &source.record;
     TagPtr tag = make(QrxTag());
     ClientEnd client(*tag);
@@ -221,9 +219,7 @@ TEST_F(WiredTagTest, AReadOfAnOffScanTagStillTakesTheSourcesValue) {
     TagPtr tag = make(QrxTag({{Id(k_OnScanAttribute), VarData(false)}, UpFront()}));
     ClientEnd client(*tag);
     ASSERT_TRUE(client.addReader(reader.record));
-    source.hasValue = true;
-    source.value = 3.0;
-    source.valueTime = AbsTime(5);
+    Hold(source, 3.0, AbsTime(5));
     double v = -1.0;
     AbsTime t(0);
     ASSERT_TRUE(reader.pull(v, t));
@@ -244,9 +240,7 @@ TEST_F(WiredTagTest, ANaNPulledFromTheSource) {
         TagPtr tag = make(QrxTag({Initially(), InitialValue(10.0), UpFront()}));
         ClientEnd client(*tag);
         ASSERT_TRUE(client.addReader(reader.record));
-        source.hasValue = true;
-        source.value = nan;
-        source.valueTime = AbsTime(6);
+        Hold(source, nan, AbsTime(6));
         double v = 0.0;
         AbsTime t(0);
         ASSERT_TRUE(reader.pull(v, t));
@@ -263,9 +257,7 @@ TEST_F(WiredTagTest, ANaNPulledFromTheSource) {
             {{Id(k_PrototypeAttribute), VarData(3u, 0.0)}, Initially(), InitialValue(10.0), UpFront()}));
         ClientEnd client(*tag);
         ASSERT_TRUE(client.addReader(reader.record));
-        source.hasValue = true;
-        source.value = VarData(nan);
-        source.valueTime = AbsTime(6);
+        Hold(source, VarData(nan), AbsTime(6));
         VarData v;
         AbsTime t(0);
         ASSERT_TRUE(reader.pull(v, t));

@@ -53,9 +53,7 @@ TEST_F(WiredTagTest, AnOnDemandSourceTagFollowsItsClients) {
     FakeEndPoint<double, true> first("first", log, k_SinkFace);
     FakeEndPoint<double, true> second("second", log, k_SinkFace);
     FakeEndPoint<double, true> writer("writer", log, k_SourceFace);
-    source.hasValue = true;
-    source.value = 4.0;
-    source.valueTime = AbsTime(2);
+    Hold(source, 4.0, AbsTime(2));
     wired.slave = &source.record;
     VarData scaling = Scaling(false);
     TagPtr tag = make(QrxTag({{Id(k_ScalingAttribute), scaling}}));

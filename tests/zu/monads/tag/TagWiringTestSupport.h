@@ -152,6 +152,14 @@ protected:
     WiredConnect wired;
 };
 
+// What a fake's readable answers from now on.
+template <typename T, bool Timed>
+void Hold(testsupport::FakeEndPoint<T, Timed>& f, const T& value, const AbsTime& time) {
+    f.hasValue = true;
+    f.value = value;
+    f.valueTime = time;
+}
+
 // A value as text; a variant with its sub-kind ("d3:2.5", "bits:0x38", "s:2.5").
 inline std::string ShowValue(double v) {
     return testsupport::Show(v);
