@@ -33,6 +33,8 @@ class IMonadRx;
 
 namespace config {
 
+struct MonadLoaderTestAccess;
+
 class MonadLoader {
 public:
     // The label of the built-in library's classes; no file is opened under it.
@@ -66,6 +68,8 @@ public:
     const LibraryList& getLibraries() const noexcept { return m_libraries; }
 
 private:
+    friend struct MonadLoaderTestAccess;
+
     struct Entry {
         monad::IMonadClass* monadClass;
         zu::vor::WideString libraryPath;

@@ -3,6 +3,7 @@
 #include "zu/kestro/config/BrowseItem.h"
 #include "zu/kestro/config/ConfigTypeException.h"
 #include "zu/kestro/config/DefaultACL.h"
+#include "zu/kestro/config/Monad.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/Process.h"
@@ -139,6 +140,10 @@ bool Node::IsNullBody(const Node* node) {
     return dynamic_cast<const NullBody*>(node->body) != nullptr;
 }
 
+bool Node::IsMonad(const Node* node) {
+    return dynamic_cast<const Monad*>(node->body) != nullptr;
+}
+
 bool Node::isNeeded() const {
     return handleCount != 0 || pinCount != 0 || !children.empty() || body->isNeeded();
 }
@@ -209,6 +214,10 @@ std::uint32_t Node::getChildItems(zu::vor::Vector<BrowseItem>& list) const {
     std::uint32_t status = body->getChildItems(own);
     if (status != NodeBody::k_StatusDone) {
         return status;
+    }
+    if (IsMonad(this)) {
+        list.swap(own);
+        return NodeBody::k_StatusDone;
     }
     list.clear();
     list.reserve(own.size() + static_cast<std::uint32_t>(children.size()));

@@ -63,6 +63,8 @@ public:
     NodeBody* getBody() const noexcept { return body; }
     Subsystem* getSubsystem() const noexcept { return subsystem; }
     std::uint32_t getConfigType() const noexcept { return configType; }
+    // The owner changes without anything else: a takeover of the object by another type.
+    void setConfigType(std::uint32_t type) noexcept { configType = type; }
     std::uint32_t getObjectId() const noexcept { return objectId; }
     const ChildMap& getChildren() const noexcept { return children; }
     std::uint32_t getHandleCount() const noexcept { return handleCount; }
@@ -95,6 +97,7 @@ public:
     static bool IsProcess(const Node* node);
     static bool IsFolder(const Node* node);
     static bool IsNullBody(const Node* node);
+    static bool IsMonad(const Node* node);
 
     bool isNeeded() const;
     // The path of the node for a kind of zu::vor::WendoURL: 1 from the nearest Root at or above
@@ -107,7 +110,8 @@ public:
     // The body's entry, named after the node; the body's status.
     std::uint32_t getBrowseItem(BrowseItem& item) const;
     // The body's own entries whose names no child has, then the children that have an entry,
-    // in name order. Placeholders are never listed.
+    // in name order. Placeholders are never listed. A monad's own list is the whole list of its
+    // node: the item nodes below it are not added.
     std::uint32_t getChildItems(zu::vor::Vector<BrowseItem>& list) const;
 
     void addRef() noexcept { ++handleCount; }

@@ -1,6 +1,7 @@
 #include "zu/kestro/config/NodeBody.h"
 
 #include "zu/kestro/config/BrowseItem.h"
+#include "zu/kestro/config/EndPointRecord.h"
 #include "zu/kestro/config/Node.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/plugin/FakeProcessName.h"
@@ -96,10 +97,7 @@ std::uint32_t NullBody::getConnectionInfo(sig::ConnectionInfo*& record) {
 RemoteNode::RemoteNode(Node* node, zu::vor::WChar separator) noexcept : node(node), separator(separator) {}
 
 RemoteNode::~RemoteNode() {
-    if (connectionInfo) {
-        connectionInfo->disconnectAll();
-        connectionInfo->owner->release();
-    }
+    DropEndPointRecord(connectionInfo);
 }
 
 bool RemoteNode::isNeeded() const {
@@ -147,14 +145,7 @@ std::uint32_t RemoteNode::getConnectionInfo(sig::ConnectionInfo*& record, std::u
         return k_StatusNothing;
     }
     // The item is the record's from here: it is released when the record goes.
-    std::unique_ptr<sig::ConnectionInfo> made;
-    try {
-        made.reset(new sig::ConnectionInfo(item, type, flags));
-    } catch (...) {
-        item->release();
-        throw;
-    }
-    connectionInfo = std::move(made);
+    connectionInfo = NewEndPointRecord(item, type, flags);
     record = connectionInfo.get();
     return k_StatusDone;
 }

@@ -1,9 +1,10 @@
 // Fakes around the configuration subsystem for its services' tests: a host that records its
-// events and may offer further interfaces, configuration plug-ins and security receivers that
-// write into a shared log, and credentials whose live count is kept.
+// events and may offer further interfaces, a serial-port module, fresh configuration types, configuration
+// plug-ins and security receivers that write into a shared log, and credentials whose live count is kept.
 #pragma once
 
 #include "zu/kestro/IGetInterface.h"
+#include "zu/kestro/IPortOverlord.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/plugin/IConfigurationPlugIn.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
@@ -24,6 +25,23 @@ namespace config {
 namespace test {
 
 using Log = std::vector<std::string>;
+
+// The type registry lives as long as the executable: every test registers types of its own.
+inline std::uint32_t FreshType() {
+    static std::uint32_t next = 7000;
+    return next += 10;
+}
+
+// A serial-port module whose factory is 0x3000; it counts the questions.
+class Overlord : public IPortOverlord {
+public:
+    IPortFactory* getPortFactory() override {
+        ++asked;
+        return reinterpret_cast<IPortFactory*>(0x3000);
+    }
+    void release() override {}
+    int asked = 0;
+};
 
 class FakeHost : public plugin::IPlugInRx2 {
 public:

@@ -40,22 +40,6 @@ using testsupport::VirtualSlot;
 using zu::security::CredentialsPtr;
 using zu::vor::WendoURL;
 
-// The type registry lives as long as the executable: every test registers types of its own.
-std::uint32_t FreshType() {
-    static std::uint32_t next = 7000;
-    return next += 10;
-}
-
-class Overlord : public IPortOverlord {
-public:
-    IPortFactory* getPortFactory() override {
-        ++asked;
-        return reinterpret_cast<IPortFactory*>(0x3000);
-    }
-    void release() override {}
-    int asked = 0;
-};
-
 // Records loadSystemProcess, which the start reaches through the object's own table.
 class RecordingSubsystem : public Subsystem {
 public:
