@@ -1,6 +1,8 @@
 #include "zu/kestro/main/Kestro.h"
 
 #include "support/SystemDirectory.h"
+#include "vxSymbolsTest.h"
+#include "vxworksTest.h"
 #include "zu/kestro/EngineSettings.h"
 #include "zu/kestro/InterfaceIDs.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
@@ -30,6 +32,7 @@
 #include "zu/vor/osdep/DebugOutputTest.h"
 #include "zu/vor/osdep/EventLoggerTest.h"
 #include "zu/vor/osdep/OSException.h"
+#include "zu/vor/osdep/SharedLibrary.h"
 
 #include "platform/vxworks/VxTestSupport.h"
 #include "zuRtFs.h"
@@ -520,4 +523,267 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
         "serial:release nodes=0",
     };
     EXPECT_EQ(expected, lines);
+}
+
+namespace {
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    std::size_t n = 0;
+    for (const std::string& l : lines) {
+        n += l == line ? 1 : 0;
+    }
+    return n;
+}
+
+std::uint32_t SerialModuleOpenCount() {
+    return vxtest::libraryOpenCount((std::filesystem::current_path() / "pvserial.out").c_str());
+}
+
+} // namespace
+
+TEST_F(KestroTest, AFailedConstructionTakesDownWhatWasMadeInOrderAndPassesOn) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        CaseSetup setup;
+        const char* failure;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a monad library throws while the configuration is built",
+         {"Faulty.mnd"},
+         {},
+         "faulty monad library",
+         {"serial:entry host=yes selector=10", "serial:release nodes=0"}},
+        {"a carried entry throws what is no standard exception",
+         {},
+         {false, true, false},
+         "non-standard",
+         {"serial:entry host=yes selector=10", "entry:server", "entry:client", "release:server nodes=2",
+          "serial:release nodes=0"}},
+        {"the start of the configuration throws",
+         {},
+         {true, false, false},
+         "Not found: storage unreachable",
+         {"serial:entry host=yes selector=10", "entry:server", "entry:client", "entry:storage",
+          "event:Information: ZU Fervane started.\\n", "loadInitialConfig warners=0",
+          "release:server nodes=2", "release:client nodes=2", "release:storage nodes=2",
+          "serial:release nodes=0"}},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StockSystemDirectory(c.files);
+        SerialModulePresent(true);
+        g_setup = c.setup;
+        CapturedOutput output;
+        std::string failure;
+        {
+            EngineTask engine;
+            EXPECT_FALSE(engine.built());
+            failure = engine.failure();
+        }
+        EXPECT_NE(std::string::npos, failure.find(c.failure)) << failure;
+        EXPECT_EQ(c.lines, output.lines());
+        EXPECT_EQ(0u, SerialModuleOpenCount()) << "the serial-port module is unloaded";
+        EXPECT_EQ(0, config::LiveTreeNodes());
+        EXPECT_EQ(nullptr, message::Subsystem::getQueueFactory()) << "the queue factory is gone";
+    }
+}
+
+TEST_F(KestroTest, TheMainQueueBoundAndTheWarnerThresholdsFollowTheSetting) {
+    const struct Case {
+        const char* ini; // null: no key
+        std::int32_t bound;
+        std::int32_t high;
+        std::int32_t low;
+    } cases[] = {
+        {nullptr, 10000000, 9000000, 8500000},
+        {"0", -1, -1, -1},
+        {"1", 100, 90, 85},
+        {"99", 100, 90, 85},
+        {"-5", 100, 90, 85},
+        {"100", 100, 90, 85},
+        {"abc", 10000000, 9000000, 8500000},
+        {"5000", 5000, 4500, 4250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini != nullptr ? c.ini : "no key");
+        WriteIni(c.ini != nullptr ? std::string("[ZFV]\nMessageQueueUpperBound=") + c.ini + "\n" : "[ZFV]\n");
+        EXPECT_EQ(c.bound, zu::kestro::GetMessageQueueUpperBound());
+        EngineTask engine;
+        ASSERT_TRUE(engine.built()) << engine.failure();
+        // The setting is read once, while the engine is built.
+        WriteIni("[ZFV]\nMessageQueueUpperBound=777\n");
+        EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+            const message::IProcessor& queue = *kestro.getMainQueue();
+            EXPECT_EQ(c.bound, message::QueueTestAccess::maxSize(queue));
+            const auto receivers = message::QueueTestAccess::stateReceivers(queue);
+            ASSERT_EQ(1u, receivers.size()) << "the warner";
+            EXPECT_EQ(c.high, receivers[0].high);
+            EXPECT_EQ(c.low, receivers[0].low);
+        }));
+    }
+    EXPECT_EQ(0.9, zu::kestro::GetQueueHighFraction());
+    EXPECT_EQ(0.05, zu::kestro::GetQueueLowFraction());
+}
+
+TEST_F(KestroTest, TheRegistryAnswersTheEngineFirstAndTheLatestEntry) {
+    EngineTask engine;
+    ASSERT_TRUE(engine.built()) << engine.failure();
+    EXPECT_TRUE(engine.run([](KestroImpl& kestro) {
+        zu::vor::Interface* self = static_cast<plugin::IPlugInRx2*>(&kestro);
+        for (const std::uint32_t id :
+             {zu::kestro::k_IPlugInRxID, zu::kestro::k_IPlugInRx2ID, zu::kestro::k_IPlugInRx3ID}) {
+            EXPECT_EQ(self, kestro.getInterface(id)) << id;
+        }
+        EXPECT_EQ(&kestro,
+                  dynamic_cast<plugin::IPlugInRx3*>(kestro.getInterface(zu::kestro::k_IPlugInRx3ID)));
+
+        struct Registered : zu::vor::Interface {
+        } first, second, intruder;
+        EXPECT_EQ(nullptr, kestro.getInterface(205));
+        kestro.registerInterface(&first, 205);
+        EXPECT_EQ(&first, kestro.getInterface(205));
+        kestro.registerInterface(&second, 205);
+        EXPECT_EQ(&second, kestro.getInterface(205)) << "a second registration replaces the first";
+        kestro.registerInterface(&intruder, zu::kestro::k_IPlugInRx3ID);
+        EXPECT_EQ(self, kestro.getInterface(zu::kestro::k_IPlugInRx3ID)) << "never answered";
+        EXPECT_EQ(nullptr, kestro.getInterface(zu::kestro::k_ISecurity2ID)) << "not the configuration's ids";
+        EXPECT_EQ(nullptr, kestro.getAlarmSystemInterface());
+
+        // The host services.
+        auto* configuration = dynamic_cast<config::Subsystem*>(kestro.getIConfiguration());
+        ASSERT_NE(nullptr, configuration);
+        EXPECT_EQ(static_cast<zu::kestro::IConnect*>(configuration), kestro.getIConnect());
+        EXPECT_EQ(static_cast<zu::kestro::IItemBrowser*>(configuration), kestro.getIItemBrowser());
+        EXPECT_EQ(static_cast<plugin::ISecurity*>(configuration), kestro.getISecurity());
+        EXPECT_EQ(static_cast<plugin::IProcess*>(configuration), kestro.getIProcess());
+        EXPECT_EQ(message::Subsystem::getQueueFactory(), kestro.getIQueueFactory());
+        EXPECT_EQ(kestro.getMainQueue()->getID(), kestro.getKestroQueueID());
+        EXPECT_EQ(&kestro, kestro.getNodeObserverFactory());
+        EXPECT_EQ(&kestro, kestro.getNodeObserverFactory2());
+        EXPECT_EQ(kestro.getTimerQueue().get(), configuration->getTimerQueue()->get());
+        const zu::vor::AbsTime before = zu::kestro::timer::now();
+        EXPECT_FALSE(kestro.now() < before);
+
+        // Observers through the factory, on the configuration's tree.
+        Watcher watcher;
+        config::NodeObserver observer = kestro.newNodeObserver(WendoURL(u"\\\\.\\System"), watcher);
+        EXPECT_TRUE(observer.getNode());
+        config::INodeObserver* observer2 = kestro.newNodeObserver2(WendoURL(u"\\\\.\\Other"), watcher);
+        ASSERT_NE(nullptr, observer2);
+        EXPECT_EQ(observer2->getPath(), WendoURL(u"\\\\.\\Other"));
+        observer2->release();
+    }));
+}
+
+TEST_F(KestroTest, SystemEventsGoToTheLoggerWhoseFailuresStayThere) {
+    const struct Case {
+        EventLoggerFailure failure;
+        bool shown;
+        const char* report; // on the console; null: none
+    } cases[] = {
+        {EventLoggerFailure::None, true, nullptr},
+        {EventLoggerFailure::ReportOSException, false, nullptr},
+        {EventLoggerFailure::ReportStandard, false, "zu/kestro/main/Kestro(300): Release Assertion failed"},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, true);
+    EngineTask engine;
+    ASSERT_TRUE(engine.built()) << engine.failure();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        vxtest::ConsoleCapture console;
+        CapturedOutput output;
+        EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+            zu::vor::osdep::SetEventLoggerFailureForTest(c.failure);
+            kestro.reportSystemEvent(EventLogger::Warning, WideString(u"Pressure high"));
+            zu::vor::osdep::SetEventLoggerFailureForTest(EventLoggerFailure::None);
+        }));
+        const std::vector<std::string> shown = output.lines();
+        EXPECT_EQ(c.shown ? 1u : 0u, Count(shown, "event:Warning: Pressure high"));
+        const std::string text = console.take();
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("Release Assertion")) << text;
+        }
+    }
+}
+
+TEST_F(KestroTest, WithoutAnEventLoggerTheEngineStartsAndShowsNothing) {
+    const struct Case {
+        EventLoggerFailure failure;
+        const char* report; // null: none
+    } cases[] = {
+        {EventLoggerFailure::ConstructionOSException, nullptr},
+        {EventLoggerFailure::ConstructionStandard, "zu/kestro/main/Kestro(153): Release Assertion failed"},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        zu::vor::osdep::SetEventLoggerFailureForTest(c.failure);
+        vxtest::ConsoleCapture console;
+        CapturedOutput output;
+        {
+            EngineTask engine;
+            EXPECT_TRUE(engine.built()) << engine.failure();
+            EXPECT_TRUE(engine.run([](KestroImpl& kestro) {
+                kestro.reportSystemEvent(EventLogger::Error, WideString(u"Nobody hears this"));
+            }));
+        }
+        zu::vor::osdep::SetEventLoggerFailureForTest(EventLoggerFailure::None);
+        for (const std::string& line : output.lines()) {
+            EXPECT_NE(0, line.compare(0, 6, "event:")) << line;
+        }
+        const std::string text = console.take();
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("Release Assertion")) << text;
+        }
+    }
+}
+
+TEST_F(KestroTest, TheSerialModulesOverlordReachesThePortFactoryAndIsReleasedOnce) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "present" : "absent");
+        SerialModulePresent(present);
+        zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+        CapturedOutput output;
+        void* expected = nullptr;
+        {
+            EngineTask engine;
+            ASSERT_TRUE(engine.built()) << engine.failure();
+            EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+                if (present) {
+                    auto* portFactory =
+                        reinterpret_cast<void* (*)()>(zu::vor::osdep::SharedLibrary().getFunctionPointer(
+                            zu::vor::NarrowString("zuSerialTestPortFactory"), false));
+                    expected = portFactory();
+                }
+                auto* configuration = dynamic_cast<config::Subsystem*>(kestro.getIConfiguration());
+                EXPECT_EQ(expected, static_cast<void*>(configuration->getPortFactoryInterface()));
+            }));
+        }
+        const std::vector<std::string> lines = output.lines();
+        std::vector<std::string> serial, events;
+        for (const std::string& line : lines) {
+            if (line.compare(0, 7, "serial:") == 0) {
+                serial.push_back(line);
+            }
+            if (line.compare(0, 6, "event:") == 0) {
+                events.push_back(line);
+            }
+        }
+        const std::vector<std::string> expectedSerial =
+            present ? std::vector<std::string>{"serial:entry host=yes selector=10", "serial:getPortFactory",
+                                               "serial:release nodes=0"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(expectedSerial, serial);
+        EXPECT_EQ((std::vector<std::string>{"event:Information: ZU Fervane started.\\n",
+                                            "event:Information: ZU Fervane stopped."}),
+                  events)
+            << "a missing module is no event";
+        EXPECT_EQ(0u, SerialModuleOpenCount());
+    }
 }
