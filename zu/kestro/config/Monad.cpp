@@ -2,6 +2,7 @@
 
 #include "zu/kestro/config/BrowseItem.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
+#include "zu/kestro/config/Connection.h"
 #include "zu/kestro/config/EndPointRecord.h"
 #include "zu/kestro/config/Item.h"
 #include "zu/kestro/config/MonadLoader.h"
@@ -44,8 +45,10 @@ Monad::Monad(Node* node, MonadLoader& loader, const WideString& className, const
 }
 
 Monad::~Monad() {
-    // The configured connections go first, in id order, each id forgotten after its connection:
-    // that step comes with the configured connections themselves.
+    // The configured connections go first, in id order, each id forgotten after its connection.
+    while (!connections.empty()) {
+        dropConnection(connections.begin());
+    }
     DropEndPointRecord(connectionInfo);
     if (monad != nullptr) {
         main::ReportingFailures(k_SourceFile, __LINE__, [&] { monad->release(); });
@@ -204,6 +207,54 @@ zu::vor::AbsTime Monad::now() {
 }
 
 void Monad::notifyItemChange(const WendoURL&) {}
+
+std::uint32_t Monad::addConnection(const WendoURL& sourcePath, const WendoURL& sinkPath) {
+    Subsystem* subsystem = node->getSubsystem();
+    if (subsystem == nullptr) {
+        throw zu::vor::exception::InvalidOperation2("Configuration subsystem", k_SourceFile, __LINE__);
+    }
+    const std::uint32_t id = subsystem->registerConnection(this);
+    try {
+        std::unique_ptr<Connection> made(new Connection(*subsystem, sourcePath, sinkPath, *this));
+        connections.emplace(id, std::move(made));
+    } catch (...) {
+        subsystem->unregisterConnection(id);
+        throw;
+    }
+    return id;
+}
+
+void Monad::removeConnection(std::uint32_t id) {
+    std::map<std::uint32_t, std::unique_ptr<Connection>>::iterator entry = connections.find(id);
+    if (entry == connections.end()) {
+        throw zu::vor::exception::NotFound(k_SourceFile, __LINE__);
+    }
+    dropConnection(entry);
+}
+
+void Monad::removeConnection(const WendoURL& sourcePath, const WendoURL& sinkPath) {
+    for (std::map<std::uint32_t, std::unique_ptr<Connection>>::iterator entry = connections.begin();
+         entry != connections.end(); ++entry) {
+        if (entry->second->getSourcePath() == sourcePath && entry->second->getSinkPath() == sinkPath) {
+            dropConnection(entry);
+            return;
+        }
+    }
+    throw zu::vor::exception::NotFound(k_SourceFile, __LINE__);
+}
+
+void Monad::dropConnection(std::map<std::uint32_t, std::unique_ptr<Connection>>::iterator entry) noexcept {
+    // Out of the map before it goes: what its disconnection sets off may ask for this monad's
+    // connections again.
+    const std::uint32_t id = entry->first;
+    std::unique_ptr<Connection> gone = std::move(entry->second);
+    connections.erase(entry);
+    gone.reset();
+    Subsystem* subsystem = node->getSubsystem();
+    if (subsystem != nullptr) {
+        subsystem->unregisterConnection(id);
+    }
+}
 
 NodeHandle Monad::getNode() const {
     return NodeHandle(node);

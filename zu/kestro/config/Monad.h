@@ -26,6 +26,7 @@
 #include "zu/vor/WendoURL.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace zu {
@@ -39,6 +40,7 @@ class IMonad;
 
 namespace config {
 
+class Connection;
 class MonadLoader;
 class Process;
 
@@ -123,8 +125,20 @@ public:
     zu::vor::AbsTime now() override;
     void notifyItemChange(const WendoURL& url) override;
 
-    // ---- The configured connections (addConnection, both removeConnection forms) come here,
-    // with the configured connections themselves.
+    // ---- The configured connections of the monad, in id order. The sink path resolves against
+    // the monad's node, the source path against its parent.
+
+    // A new connection under a fresh id from the subsystem's counter (shared with nodes), which
+    // connects when it can; the id. Nothing is kept when making it fails.
+    std::uint32_t addConnection(const WendoURL& sourcePath, const WendoURL& sinkPath);
+    // Deletes the connection (it disconnects first) and the subsystem forgets its id. NotFound,
+    // changing nothing, for an id the monad does not hold.
+    void removeConnection(std::uint32_t id);
+    // The same for the connection of lowest id joining these two paths.
+    void removeConnection(const WendoURL& sourcePath, const WendoURL& sinkPath);
+    const std::map<std::uint32_t, std::unique_ptr<Connection>>& getConnections() const noexcept {
+        return connections;
+    }
 
     // ---- For the configured connections and the item bodies below the monad.
     NodeHandle getNode() const;
@@ -150,8 +164,10 @@ private:
     // To the configuration plug-in of the node's type, under the node's id.
     void saveState(const VarData& state);
 
-    // The map of configured connections, by object id, comes first here, with the configured
-    // connections themselves.
+    // Deletes the connection of that entry, then the subsystem forgets its id.
+    void dropConnection(std::map<std::uint32_t, std::unique_ptr<Connection>>::iterator entry) noexcept;
+
+    std::map<std::uint32_t, std::unique_ptr<Connection>> connections;
     Node* node; // the owner, not counted
     monad::IMonad* monad;
     WideString className;
