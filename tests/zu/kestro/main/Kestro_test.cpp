@@ -1,9 +1,12 @@
 #include "zu/kestro/main/Kestro.h"
 
 #include "support/SystemDirectory.h"
+#include "support/wiring/CallLog.h"
+#include "support/wiring/FakeEndPoint.h"
 #include "vxSymbolsTest.h"
 #include "vxworksTest.h"
 #include "zu/kestro/EngineSettings.h"
+#include "zu/kestro/IConnection.h"
 #include "zu/kestro/InterfaceIDs.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/config/ConfigTypeInfoTest.h"
@@ -26,6 +29,7 @@
 #include "zu/kestro/plugin/IRealTimeClientPlugIn.h"
 #include "zu/kestro/plugin/IRealTimeServerPlugIn.h"
 #include "zu/kestro/plugin/ISecurity.h"
+#include "zu/kestro/sig/StreamInfo.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionBase.h"
 #include "zu/vor/WendoURL.h"
@@ -169,15 +173,25 @@ public:
     }
     std::function<void()> onUnregister;
 
-    // Taken once the configuration is loaded: a handle on the configured folder.
+    // Taken once the configuration is loaded: a handle on the configured folder and an on-demand
+    // connection to a tag below it that does not exist (yet), which follows its path.
     void holdFolder() {
         auto* subsystem = dynamic_cast<config::Subsystem*>(m_host->getIConnect());
         m_folder = subsystem->getNode(WendoURL(u"\\\\.\\Line1\\F"), config::NodeHandle());
+        namespace sig = zu::kestro::sig;
+        m_connection = m_host->getIConnect()->newConnection(
+            &m_user, zu::kestro::k_StreamVarData,
+            sig::k_FlagInput | sig::k_FlagOutput | sig::k_FlagTimedInput | sig::k_FlagTimedOutput,
+            WendoURL(u"T"), WendoURL(u"\\\\.\\Line1\\F\\User"), false);
     }
-    bool holdsFolder() const { return static_cast<bool>(m_folder); }
+    bool holdsFolder() const { return static_cast<bool>(m_folder) && m_connection != nullptr; }
 
 protected:
     void letGo() override {
+        if (m_connection != nullptr) {
+            m_connection->release();
+            m_connection = nullptr;
+        }
         m_folder = config::NodeHandle();
         m_observer = config::NodeObserver();
         if (m_observer2 != nullptr) {
@@ -192,6 +206,9 @@ private:
     config::NodeObserver m_observer;
     config::INodeObserver* m_observer2 = nullptr;
     config::NodeHandle m_folder;
+    testsupport::CallLog m_calls;
+    testsupport::FakeEndPoint<VarData, true> m_user{"user", m_calls};
+    zu::kestro::IConnection* m_connection = nullptr;
 };
 FakeServer* g_server = nullptr;
 
