@@ -80,13 +80,7 @@ void Record(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string Narrow(const WideString& text) {
-    std::string narrow;
-    for (const char16_t unit : text) {
-        narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return narrow;
-}
+using config::test::Text;
 
 } // namespace
 
@@ -171,15 +165,15 @@ public:
         }
     }
     void registerProcess(const WideString& name) override {
-        Record("registerProcess:" + Narrow(name));
-        if (g_setup.serverHolds && Narrow(name) == "Line1") {
+        Record("registerProcess:" + Text(name));
+        if (g_setup.serverHolds && Text(name) == "Line1") {
             auto* factory2 = dynamic_cast<plugin::IPlugInRx3*>(m_host)->getNodeObserverFactory2();
             m_observer2 = factory2->newNodeObserver2(WendoURL(u"\\\\.\\Line1"), m_watcher);
         }
     }
     void unregisterProcess(const WideString& name) override {
         AtTreeShutdown();
-        Record("unregisterProcess:" + Narrow(name));
+        Record("unregisterProcess:" + Text(name));
     }
 
     // Taken once the configuration is loaded: a handle on the configured folder and an on-demand
