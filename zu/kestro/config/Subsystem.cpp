@@ -322,12 +322,6 @@ const plugin::AuthLibraryHandle& Subsystem::getAuthLibrary() const {
     return impl->authLibrary;
 }
 
-std::uint32_t Subsystem::newProcess2(const WideString&, bool, const DatabaseParams&, bool,
-                                     const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                     std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 void Subsystem::modifyProcess2(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
                                const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
                                std::uint32_t) {
@@ -355,12 +349,6 @@ void Subsystem::endUpdates(std::uint32_t configType) {
     }
 }
 
-std::uint32_t Subsystem::newProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                    const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                    std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 void Subsystem::modifyProcess(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
     ThrowNotBuilt(__LINE__);
@@ -371,30 +359,12 @@ void Subsystem::modifyProcess(std::uint32_t, bool, const DatabaseParams&, bool, 
     ThrowNotBuilt(__LINE__);
 }
 
-std::uint32_t Subsystem::newMonad(const WendoURL&, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newMonad(std::uint32_t, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
 void Subsystem::modifyMonad(const WendoURL&, const WideString&, const VarData&, const VarData&,
                             std::uint32_t) {
     ThrowNotBuilt(__LINE__);
 }
 
 void Subsystem::modifyMonad(std::uint32_t, const WideString&, const VarData&, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(const WendoURL&, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(std::uint32_t, const WideString&, std::uint32_t) {
     ThrowNotBuilt(__LINE__);
 }
 
@@ -454,10 +424,6 @@ const zu::security::ACL& Subsystem::getACL(std::uint32_t) {
     ThrowNotBuilt(__LINE__);
 }
 
-void Subsystem::loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
     switch (id) {
     case k_IConnectID:
@@ -472,12 +438,6 @@ zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
     default:
         return nullptr;
     }
-}
-
-std::uint32_t Subsystem::doNewProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                      const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                      std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 void Subsystem::loadConfiguration(main::PlugInLoader* loader) {

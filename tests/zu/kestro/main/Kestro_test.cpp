@@ -1,0 +1,523 @@
+#include "zu/kestro/main/Kestro.h"
+
+#include "support/SystemDirectory.h"
+#include "zu/kestro/EngineSettings.h"
+#include "zu/kestro/InterfaceIDs.h"
+#include "zu/kestro/config/ConfigTypeInfo.h"
+#include "zu/kestro/config/ConfigTypeInfoTest.h"
+#include "zu/kestro/config/DatabaseParams.h"
+#include "zu/kestro/config/IConfiguration.h"
+#include "zu/kestro/config/Node.h"
+#include "zu/kestro/config/NodeObserver.h"
+#include "zu/kestro/config/Subsystem.h"
+#include "zu/kestro/config/TreeCountTest.h"
+#include "zu/kestro/main/PlugInLoaderTest.h"
+#include "zu/kestro/message/IMessage.h"
+#include "zu/kestro/message/IProcessor.h"
+#include "zu/kestro/message/IQueueFactory.h"
+#include "zu/kestro/message/IReceiver.h"
+#include "zu/kestro/message/KestroMessageQueueMixin.h"
+#include "zu/kestro/message/QueueTest.h"
+#include "zu/kestro/message/Sender.h"
+#include "zu/kestro/plugin/CarriedPlugIns.h"
+#include "zu/kestro/plugin/IConfigurationPlugIn.h"
+#include "zu/kestro/plugin/IRealTimeClientPlugIn.h"
+#include "zu/kestro/plugin/IRealTimeServerPlugIn.h"
+#include "zu/kestro/plugin/ISecurity.h"
+#include "zu/vor/Exception.h"
+#include "zu/vor/ExceptionBase.h"
+#include "zu/vor/WendoURL.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
+#include "zu/vor/osdep/EventLoggerTest.h"
+#include "zu/vor/osdep/OSException.h"
+
+#include "platform/vxworks/VxTestSupport.h"
+#include "zuRtFs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using zu::kestro::main::KestroImpl;
+using zu::vor::WendoURL;
+using zu::vor::WideString;
+using zu::vor::osdep::EventLogger;
+using zu::vor::osdep::EventLoggerFailure;
+namespace config = zu::kestro::config;
+namespace message = zu::kestro::message;
+namespace plugin = zu::kestro::plugin;
+
+namespace {
+
+// What the fakes and modules tell, in one order with the engine's system events: each line goes
+// to standard output too, where the event logger writes, and a test reads both from there.
+std::mutex g_logMutex;
+
+void Record(const std::string& line) {
+    std::lock_guard<std::mutex> guard(g_logMutex);
+    std::printf("[log] %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Narrow(const WideString& text) {
+    std::string narrow;
+    for (const char16_t unit : text) {
+        narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return narrow;
+}
+
+} // namespace
+
+extern "C" void zuPlugInTestLog(const char* word, const char* event) {
+    Record(std::string(event) + ":" + word);
+}
+
+extern "C" void zuSerialTestLog(const char* event) {
+    const std::string text(event);
+    Record("serial:" + text +
+           (text == "release" ? " nodes=" + std::to_string(zu::kestro::config::LiveTreeNodes()) : ""));
+}
+
+namespace {
+
+constexpr std::uint32_t k_Storage = 400;
+
+// How the fakes behave in a case.
+struct CaseSetup {
+    bool storageThrows = false;         // loadInitialConfig throws
+    bool clientThrowsStrangely = false; // the carried client's entry throws a non-standard value
+    bool serverHolds = false;           // the carried server holds an observer and a node handle
+};
+CaseSetup g_setup;
+
+struct NonStandard {};
+
+// What the fakes need of the engine while it is built: its main queue, whose warner registration
+// tells whether the warner came last.
+std::size_t StateReceivers(plugin::IPlugInRx* host) {
+    auto* engine = dynamic_cast<KestroImpl*>(host);
+    return engine != nullptr && engine->getMainQueue() != nullptr
+               ? message::QueueTestAccess::stateReceivers(*engine->getMainQueue()).size()
+               : 99;
+}
+
+template <typename Base>
+class FakeCarried : public Base {
+public:
+    FakeCarried(const char* word, const char16_t* name, plugin::PlugInType type)
+        : m_word(word), m_name(name), m_type(type) {}
+    virtual ~FakeCarried() = default;
+    WideString getName() override { return WideString(m_name); }
+    plugin::PlugInType getType() override { return m_type; }
+    void release() override {
+        letGo();
+        Record(std::string("release:") + m_word +
+               " nodes=" + std::to_string(zu::kestro::config::LiveTreeNodes()));
+        delete this;
+    }
+
+protected:
+    virtual void letGo() {}
+
+private:
+    const char* m_word;
+    const char16_t* m_name;
+    plugin::PlugInType m_type;
+};
+
+class Watcher : public config::NodeObserverRx {};
+
+class FakeServer : public FakeCarried<plugin::IRealTimeServerPlugIn> {
+public:
+    explicit FakeServer(plugin::IPlugInRx* host)
+        : FakeCarried("server", u"WendoRTServer", plugin::k_RealTimeServerPlugIn), m_host(host) {
+        if (g_setup.serverHolds) {
+            m_observer =
+                host->getNodeObserverFactory()->newNodeObserver(WendoURL(u"\\\\.\\Line1\\F"), m_watcher);
+        }
+    }
+    void registerProcess(const WideString& name) override {
+        Record("registerProcess:" + Narrow(name));
+        if (g_setup.serverHolds && Narrow(name) == "Line1") {
+            auto* factory2 = dynamic_cast<plugin::IPlugInRx3*>(m_host)->getNodeObserverFactory2();
+            m_observer2 = factory2->newNodeObserver2(WendoURL(u"\\\\.\\Line1"), m_watcher);
+        }
+    }
+    void unregisterProcess(const WideString& name) override {
+        if (onUnregister) {
+            onUnregister();
+            onUnregister = nullptr;
+        }
+        Record("unregisterProcess:" + Narrow(name));
+    }
+    std::function<void()> onUnregister;
+
+    // Taken once the configuration is loaded: a handle on the configured folder.
+    void holdFolder() {
+        auto* subsystem = dynamic_cast<config::Subsystem*>(m_host->getIConnect());
+        m_folder = subsystem->getNode(WendoURL(u"\\\\.\\Line1\\F"), config::NodeHandle());
+    }
+    bool holdsFolder() const { return static_cast<bool>(m_folder); }
+
+protected:
+    void letGo() override {
+        m_folder = config::NodeHandle();
+        m_observer = config::NodeObserver();
+        if (m_observer2 != nullptr) {
+            m_observer2->release();
+            m_observer2 = nullptr;
+        }
+    }
+
+private:
+    plugin::IPlugInRx* m_host;
+    Watcher m_watcher;
+    config::NodeObserver m_observer;
+    config::INodeObserver* m_observer2 = nullptr;
+    config::NodeHandle m_folder;
+};
+FakeServer* g_server = nullptr;
+
+class FakeClient : public FakeCarried<plugin::IRealTimeClientPlugIn> {
+public:
+    FakeClient() : FakeCarried("client", u"WendoRTClient", plugin::k_RealTimeClientPlugIn) {}
+    zu::kestro::IDataItem* getDataItem(const WendoURL&, zu::kestro::StreamDataType&,
+                                       std::uint32_t&) override {
+        return nullptr;
+    }
+};
+
+const config::ConfigTypeInfo k_StorageRecord{k_Storage, 3, 321};
+
+class FakeStorage : public FakeCarried<plugin::IConfigurationPlugIn> {
+public:
+    explicit FakeStorage(plugin::IPlugInRx* host)
+        : FakeCarried("storage", u"ZEL", plugin::k_ConfigurationPlugIn), m_host(host) {}
+    void getTypes(zu::vor::Vector<plugin::PlugInType>& types) override {
+        types.push_back(plugin::k_ConfigurationPlugIn);
+    }
+    std::uint32_t getID() override { return k_Storage; }
+    const config::ConfigTypeInfo& getConfigInfo() override { return k_StorageRecord; }
+    void loadInitialConfig() override {
+        Record("loadInitialConfig warners=" + std::to_string(StateReceivers(m_host)));
+        if (g_setup.storageThrows) {
+            throw zu::vor::exception::NotFound2("storage unreachable");
+        }
+        config::IConfiguration* configuration =
+            dynamic_cast<plugin::IPlugInRx2*>(m_host)->getIConfiguration();
+        const std::uint32_t line =
+            configuration->newProcess(WideString(u"Line1"), false, config::DatabaseParams(), false,
+                                      config::DatabaseParams(), zu::vor::RelTime(0), 0, 0, k_Storage);
+        configuration->newFolder(line, WideString(u"F"), k_Storage);
+    }
+    void saveState(std::uint32_t, const VarData&) override { Record("saveState"); }
+    void commit() override { Record("commit"); }
+    void preformOperation(std::uint32_t, const VarData&) override {}
+
+private:
+    plugin::IPlugInRx* m_host;
+};
+
+} // namespace
+
+extern "C" plugin::IPlugIn* zu_kestro_plugin_WendoRTServer_GetPlugInInterface(plugin::IPlugInRx* host) {
+    Record("entry:server");
+    g_server = new FakeServer(host);
+    return g_server;
+}
+
+extern "C" plugin::IPlugIn* zu_kestro_plugin_WendoRTClient_GetPlugInInterface(plugin::IPlugInRx*) {
+    Record("entry:client");
+    if (g_setup.clientThrowsStrangely) {
+        throw NonStandard();
+    }
+    return new FakeClient;
+}
+
+extern "C" plugin::IPlugIn* zu_kestro_plugin_zel_GetPlugInInterface(plugin::IPlugInRx* host) {
+    Record("entry:storage");
+    return new FakeStorage(host);
+}
+
+namespace {
+
+// Builds the engine on a task of its own, which then processes the main queue and runs the
+// work it is given, until it is told to stop; it destroys the engine on the way out. The state
+// is shared, so an abandoned task (a test that timed out) touches no freed memory.
+class EngineTask {
+public:
+    using Work = std::function<void(KestroImpl&)>;
+
+    EngineTask() : m_state(std::make_shared<State>()) {
+        auto state = m_state;
+        m_task = vxsupport::spawn("tEngineTest", [state] { Run(*state); });
+        m_started =
+            m_task != TASK_ID_ERROR && vxsupport::eventually([&] { return state->built || state->ended; });
+    }
+    ~EngineTask() { stop(); }
+
+    // Whether the constructor returned; else what it threw is failure().
+    bool built() const { return m_started && m_state->built; }
+    const std::string& failure() const { return m_state->failure; }
+
+    // Runs work on the engine's task and waits (bounded) for it.
+    bool run(Work work) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard<std::mutex> guard(m_state->mutex);
+            m_state->work.push_back([work, done](KestroImpl& engine) {
+                work(engine);
+                *done = true;
+            });
+        }
+        return vxsupport::eventually([&] { return done->load(); });
+    }
+    // Runs work, then destroys the engine without delivering anything more.
+    bool runThenStop(Work work) {
+        {
+            std::lock_guard<std::mutex> guard(m_state->mutex);
+            m_state->work.push_back(std::move(work));
+            m_state->stopAfterWork = true;
+        }
+        return stop();
+    }
+    // Destroys the engine and waits (bounded) for the task to end; false when it is stuck.
+    bool stop() {
+        if (m_stopped) {
+            return m_stoppedCleanly;
+        }
+        m_stopped = true;
+        m_state->stop = true;
+        m_stoppedCleanly = m_task != TASK_ID_ERROR && vxsupport::ended(m_task);
+        return m_stoppedCleanly;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::deque<Work> work;
+        bool stopAfterWork = false;
+        std::atomic<bool> built{false};
+        std::atomic<bool> ended{false};
+        std::atomic<bool> stop{false};
+        std::string failure;
+    };
+
+    static void Run(State& state) {
+        std::unique_ptr<KestroImpl> engine;
+        try {
+            engine.reset(new KestroImpl);
+        } catch (const zu::vor::exception::Exception& e) {
+            state.failure = std::string(e.what()) + " at " + (e.file != nullptr ? e.file : "?") + ":" +
+                            std::to_string(e.line);
+        } catch (const std::exception& e) {
+            state.failure = e.what();
+        } catch (...) {
+            state.failure = "non-standard";
+        }
+        if (!engine) {
+            state.ended = true;
+            return;
+        }
+        state.built = true;
+        for (;;) {
+            std::deque<Work> work;
+            bool stopAfterWork = false;
+            {
+                std::lock_guard<std::mutex> guard(state.mutex);
+                work.swap(state.work);
+                stopAfterWork = state.stopAfterWork;
+            }
+            for (Work& w : work) {
+                w(*engine);
+            }
+            if (stopAfterWork || (state.stop && work.empty())) {
+                break;
+            }
+            engine->getMainQueue()->process(2);
+        }
+        engine.reset();
+        state.ended = true;
+    }
+
+    std::shared_ptr<State> m_state;
+    TASK_ID m_task = TASK_ID_ERROR;
+    bool m_started = false;
+    bool m_stopped = false;
+    bool m_stoppedCleanly = false;
+};
+
+// The lines of interest on standard output: "[log] x" as "x", a system event as "event:<text>",
+// with "\n" appended to the text when an empty line follows it.
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    const std::string event = "ZU Fervane: ";
+    while (std::getline(in, line)) {
+        if (line.compare(0, 6, "[log] ") == 0) {
+            lines.push_back(line.substr(6));
+        } else if (line.compare(0, event.size(), event) == 0) {
+            lines.push_back("event:" + line.substr(event.size()));
+        } else if (line.empty() && !lines.empty() && lines.back().compare(0, 6, "event:") == 0) {
+            lines.back() += "\\n";
+        }
+    }
+    return lines;
+}
+
+// Standard output captured for its lifetime; what a failed assertion leaves captured is shown.
+class CapturedOutput {
+public:
+    CapturedOutput() { testing::internal::CaptureStdout(); }
+    ~CapturedOutput() {
+        if (!m_taken) {
+            std::fputs(testing::internal::GetCapturedStdout().c_str(), stdout);
+        }
+    }
+    std::vector<std::string> lines() {
+        m_taken = true;
+        return Lines(testing::internal::GetCapturedStdout());
+    }
+
+private:
+    bool m_taken = false;
+};
+
+std::string HostPath(const char* controllerPath) {
+    return zuRtHostPath(controllerPath);
+}
+
+void WriteIni(const std::string& text) {
+    std::ofstream(HostPath("/zu-rt.ini"), std::ios::trunc) << text;
+}
+
+// pvserial.out in the working directory, or not.
+void SerialModulePresent(bool present) {
+    namespace fs = std::filesystem;
+    fs::remove("pvserial.out");
+    if (present) {
+        fs::copy_file(fs::path(HostPath("/c/zu-rt/store")) / "pvserial.out", "pvserial.out");
+    }
+}
+
+class KestroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_setup = CaseSetup();
+        g_server = nullptr;
+        zu::kestro::config::ConfigTypeInfoTestAccess::reset();
+        testsupport::StockSystemDirectory({});
+        SerialModulePresent(false);
+        WriteIni("");
+    }
+    void TearDown() override {
+        zu::vor::osdep::SetEventLoggerFailureForTest(EventLoggerFailure::None);
+        zu::kestro::main::PlugInLoaderTestAccess::runUnloader();
+        testsupport::StockSystemDirectory({});
+        SerialModulePresent(false);
+        message::KestroMessageQueueMixin::setQueueFactory(nullptr);
+        message::KestroMessageQueueMixin::setKestroQueueID(0);
+        EXPECT_EQ(0, config::LiveTreeNodes()) << "no tree node outlives the engine";
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Receives what the test sends on the main queue; never called here (the queue is released first).
+class Silent : public message::IReceiver {
+public:
+    message::IMessage* receive(const message::IMessage*) override { return nullptr; }
+};
+
+} // namespace
+
+TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
+    testsupport::StockSystemDirectory({"zu_kestro_plugin_diska.out", "zu_kestro_plugin_diskb.out"});
+    SerialModulePresent(true);
+    g_setup.serverHolds = true;
+    zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+
+    CapturedOutput output;
+    Silent silent;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> answeredNull{false};
+    message::IProcessor* mainQueue = nullptr;
+    std::uint32_t silentId = 0;
+    {
+        EngineTask engine;
+        ASSERT_TRUE(engine.built()) << engine.failure();
+        ASSERT_TRUE(engine.run([&](KestroImpl& kestro) {
+            g_server->holdFolder();
+            mainQueue = kestro.getMainQueue();
+            silentId = kestro.getIQueueFactory()->registerReceiver(kestro.getKestroQueueID(), &silent);
+            message::IQueueFactory* factory = kestro.getIQueueFactory();
+            g_server->onUnregister = [&, factory] {
+                EXPECT_TRUE(vxsupport::eventually([&] { return answered.load(); }));
+                Record("sender answered " + std::string(answeredNull ? "null" : "something") + ", warners=" +
+                       std::to_string(message::QueueTestAccess::stateReceivers(*mainQueue).size()));
+                factory->unregisterReceiver(silentId);
+            };
+        }));
+        EXPECT_TRUE(g_server->holdsFolder());
+        ASSERT_TRUE(engine.runThenStop([&](KestroImpl& kestro) {
+            message::ISender* sender = kestro.getIQueueFactory()->newSender(silentId);
+            vxsupport::spawn("tBlockedSender", [&, sender] {
+                message::Message<int, true> m(1, 7);
+                message::IMessage* response = sender->send(&m);
+                answeredNull = response == nullptr;
+                delete response;
+                sender->release();
+                answered = true;
+            });
+            EXPECT_TRUE(vxsupport::eventually([&] { return !kestro.getMainQueue()->isEmpty(); }));
+        }));
+    }
+    const std::vector<std::string> lines = output.lines();
+    // The disk modules' order is the directory's; they are released in the reverse of it.
+    std::vector<std::string> disks;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 11, "entry:disk") == 0) {
+            disks.push_back(line.substr(6));
+        }
+    }
+    ASSERT_EQ(2u, disks.size());
+    const std::vector<std::string> expected = {
+        "serial:entry host=yes selector=10",
+        "entry:server",
+        "entry:client",
+        "entry:storage",
+        "entry:" + disks[0],
+        "entry:" + disks[1],
+        "event:Information: ZU Fervane started.\\n",
+        "loadInitialConfig warners=0",
+        "registerProcess:Line1",
+        "registerProcess:System",
+        "event:Information: ZU Fervane stopped.",
+        "sender answered null, warners=0",
+        "unregisterProcess:Line1",
+        "unregisterProcess:System",
+        "release:" + disks[1],
+        "release:" + disks[0],
+        "release:server nodes=",
+        "release:client nodes=",
+        "release:storage nodes=",
+        "serial:release nodes=0",
+    };
+    EXPECT_EQ(expected, lines);
+}
