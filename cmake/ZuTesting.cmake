@@ -42,20 +42,12 @@ function(zu_add_test_module name)
     add_dependencies(${M_TEST} ${name})
 endfunction()
 
-# zu_add_monad_test_modules(<test> [DIRECTORY <controller directory>] [MODULES <file> <source> ...])
-# The monad libraries of tests/support/monads in the test's system directory (or in the directory
-# given, below the test's root, such as "c/zu-rt/store"): Alarm.MND (classes "Alarm" and "Siren"),
-# Silent.mnd (its entry answers null) and Mute.mnd (no entry), and each further <file> built from
-# tests/support/monads/<source>. They are built against the engine as a monad library is on the
-# controller: every name they use resolves from the test executable, which therefore carries the
-# whole product and exports its names, together with the functions through which the modules
-# report what they release and ask the test about the calls they answer
-# (support/monads/ModuleReports.h).
-function(zu_add_monad_test_modules test)
-    cmake_parse_arguments(M "" "DIRECTORY" "MODULES" ${ARGN})
-    set(_monads ${CMAKE_SOURCE_DIR}/tests/support/monads)
+# zu_link_whole_product(<test> [<includes variable>])
+# Links every product archive whole into the test and exports its names, as in the controller's
+# symbol table, so that modules the test loads find whatever they use of the engine. The optional
+# variable receives the archives' include folders.
+function(zu_link_whole_product test)
     set_target_properties(${test} PROPERTIES ENABLE_EXPORTS ON)
-    target_sources(${test} PRIVATE ${_monads}/ModuleReports.cpp)
     get_property(_layers GLOBAL PROPERTY ZU_PLATFORM_LAYERS)
     set(_archives zu_engine zu_vor ${_layers})
     set(_whole "")
@@ -71,6 +63,25 @@ function(zu_add_monad_test_modules test)
     # The whole product, as the loadable module links it: with the stand-ins of the carried
     # plug-ins' entries, which the engine archive leaves out.
     target_sources(${test} PRIVATE ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp)
+    if(ARGC GREATER 1)
+        set(${ARGV1} "${_includes}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# zu_add_monad_test_modules(<test> [DIRECTORY <controller directory>] [MODULES <file> <source> ...])
+# The monad libraries of tests/support/monads in the test's system directory (or in the directory
+# given, below the test's root, such as "c/zu-rt/store"): Alarm.MND (classes "Alarm" and "Siren"),
+# Silent.mnd (its entry answers null) and Mute.mnd (no entry), and each further <file> built from
+# tests/support/monads/<source>. They are built against the engine as a monad library is on the
+# controller: every name they use resolves from the test executable, which therefore carries the
+# whole product and exports its names, together with the functions through which the modules
+# report what they release and ask the test about the calls they answer
+# (support/monads/ModuleReports.h).
+function(zu_add_monad_test_modules test)
+    cmake_parse_arguments(M "" "DIRECTORY" "MODULES" ${ARGN})
+    set(_monads ${CMAKE_SOURCE_DIR}/tests/support/monads)
+    target_sources(${test} PRIVATE ${_monads}/ModuleReports.cpp)
+    zu_link_whole_product(${test} _includes)
     set(_modules Alarm.MND AlarmLibrary.cpp Silent.mnd SilentLibrary.cpp Mute.mnd MuteLibrary.cpp ${M_MODULES})
     while(_modules)
         list(POP_FRONT _modules _module _source)

@@ -14,6 +14,7 @@
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/ObjectIndex.h"
 #include "zu/kestro/config/Process.h"
+#include "zu/kestro/config/SubsystemChanging.h"
 #include "zu/kestro/monad/AttributeInfo.h"
 #include "zu/kestro/monad/ClassInfo.h"
 #include "zu/kestro/monad/IAttributeBrowser.h"
@@ -165,7 +166,7 @@ std::uint32_t NewMonadUnder(Subsystem& subsystem, const NodeHandle& parent, cons
             ThrowDuplicate(u"Monad: ", name, __LINE__);
         }
         // A monad of another type: changed in the caller's name, under the conflict rule.
-        subsystem.modifyMonad(child->getObjectId(), className, attributes, state, configType);
+        ModifyMonad(child, *subsystem.getMonadLoader(), className, attributes, state, configType);
         return child->getObjectId();
     }
     TakeNode(subsystem, *parent, child, name);

@@ -5,6 +5,8 @@
 #include "SubsystemFakes.h"
 
 #include "wendo/qystatic/VarData.h"
+#include "wendo/qystatic/VarDataExceptions.h"
+#include "zu/kestro/config/ConfigTypeException.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/config/DatabaseParams.h"
 #include "zu/kestro/config/Monad.h"
@@ -195,7 +197,7 @@ TEST_F(CreatingTest, APlaceholderInUseBecomesTheObject) {
 TEST_F(CreatingTest, AProcessRemovedButHeldGetsANewIdWhenMadeAgain) {
     const std::uint32_t old = process(u"Line1");
     NodeHandle held = byId(old);
-    held->eviscerate(false, false);
+    subsystem->removeNode(old, false, k_Storage);
     ASSERT_FALSE(held->exists());
     const std::uint32_t fresh = process(u"Line1");
     EXPECT_NE(old, fresh);
@@ -369,6 +371,253 @@ TEST_F(CreatingTest, APlugInMayTakeAndDropTheNewNodeDuringTheConstruction) {
     EXPECT_TRUE(Node::IsProcess(byId(p).get()));
     EXPECT_TRUE(Node::IsMonad(byId(m).get()));
     EXPECT_EQ(byId(p).get(), byId(m)->getParent());
+}
+
+TEST_F(CreatingTest, AProcessOrMonadOfAnotherTypeIsChangedInTheCallersName) {
+    const std::uint32_t line1 = process(u"Line1", k_Dynamic);
+    const std::uint32_t m = monad(line1, u"M", k_Dynamic);
+    const std::uint32_t next = nextId();
+    EXPECT_EQ(line1, subsystem->newProcess(u"LINE1", true, DatabaseParams(), false, DatabaseParams(),
+                                           zu::vor::RelTime(0), 0, 0, k_Storage));
+    NodeHandle taken = byId(line1);
+    EXPECT_EQ(k_Storage, taken->getConfigType());
+    EXPECT_EQ("Line1", Text(taken->getName())) << "the name stays";
+    EXPECT_TRUE(dynamic_cast<const Process&>(*taken->getBody()).getConfiguredLogging());
+    EXPECT_EQ(m, monad(line1, u"m"));
+    EXPECT_EQ(k_Storage, byId(m)->getConfigType());
+    EXPECT_EQ(next, nextId());
+    EXPECT_EQ(1u, computer()->getChildren().size());
+
+    // Back the other way the conflict rule refuses, and nothing changes.
+    const std::uint32_t other = process(u"Other", k_Storage);
+    const std::uint32_t n = monad(other, u"N", k_Storage);
+    fake.made.clear();
+    EXPECT_THROW(subsystem->newProcess(u"Other", true, DatabaseParams(), true, DatabaseParams(),
+                                       zu::vor::RelTime(0), 0, 0, k_Dynamic),
+                 ConfigTypeException);
+    EXPECT_THROW(monad(other, u"N", k_Dynamic), ConfigTypeException);
+    EXPECT_EQ(k_Storage, byId(other)->getConfigType());
+    EXPECT_FALSE(dynamic_cast<const Process&>(*byId(other)->getBody()).getConfiguredLogging());
+    EXPECT_EQ(k_Storage, byId(n)->getConfigType());
+    EXPECT_TRUE(fake.made.empty());
+}
+
+// The system process's tests: three classes beside the test's own, in a registry order that is
+// not the order of the library's list.
+class SystemProcessTest : public CreatingTest {
+protected:
+    void SetUp() override {
+        CreatingTest::SetUp();
+        alpha.systemInstance = true;
+        alpha.browser = &alphaBrowser;
+        alphaBrowser.add("", monad::k_AttributeKindDictionary, VarData(), {u"Rate", u"Unset"});
+        alphaBrowser.add("Rate", monad::k_AttributeKindNumber, VarData(5.0));
+        alphaBrowser.add("Unset", monad::k_AttributeKindText, VarData());
+        gamma.systemInstance = true;
+        gamma.systemInstanceName = u"Clock";
+        gamma.browser = nullptr; // no attribute browser at all
+        beta.systemInstance = false;
+        library.classes.clear();
+        library.classes.push_back({WideString(u"Gamma"), &gamma});
+        library.classes.push_back({WideString(u"beta"), &beta});
+        library.classes.push_back({WideString(u"Alpha"), &alpha});
+        MonadLoaderTestAccess::addLibrary(*subsystem->getMonadLoader(), &library, WideString(u"/system.mnd"));
+    }
+
+    Node* systemProcess() { return computer()->findChild(k_ProjectProcessName); }
+
+    std::vector<std::string> systemChildren() {
+        std::vector<std::string> names;
+        for (const auto& child : systemProcess()->getChildren()) {
+            names.push_back(Text(child.first) + ":" + std::to_string(child.second->getConfigType()));
+        }
+        return names;
+    }
+
+    DescribedClass alpha;
+    DescribedClass beta;
+    DescribedClass gamma;
+    TableBrowser alphaBrowser;
+};
+
+TEST_F(SystemProcessTest, OneClassMonadPerClassThatAsks) {
+    zu::security::ACL list(false, false);
+    const std::uint32_t first = nextId();
+    subsystem->Subsystem::loadSystemProcess(VarData::makeDictionary(), list, 0xFFFFFFFFu);
+    Node* system = systemProcess();
+    ASSERT_TRUE(Node::IsProcess(system));
+    EXPECT_EQ(first, system->getObjectId());
+    EXPECT_EQ(0xFFFFFFFFu, system->getConfigType());
+    EXPECT_TRUE(system->hasOwnACL());
+    EXPECT_EQ(list, system->getACL());
+    const Process& body = dynamic_cast<const Process&>(*system->getBody());
+    EXPECT_TRUE(body.getConfiguredLogging());
+    EXPECT_TRUE(body.getConfiguredEventLogging());
+    EXPECT_EQ("Default_Database", Text(body.getLoggingDatabase().database));
+    EXPECT_EQ(nullptr, body.getSaveTimer());
+
+    EXPECT_EQ((std::vector<std::string>{"Alpha:4294967295", "Clock:4294967295"}), systemChildren());
+    EXPECT_EQ(first + 1, system->findChild(u"Alpha")->getObjectId()) << "registry order";
+    EXPECT_EQ(first + 2, system->findChild(u"Clock")->getObjectId());
+    EXPECT_EQ((std::vector<std::string>{"newClassMonad"}), alpha.made);
+    EXPECT_EQ((std::vector<std::string>{"newClassMonad"}), gamma.made);
+    EXPECT_TRUE(beta.made.empty());
+    EXPECT_EQ(VarData::k_Null, alpha.lastState.getTypeWord());
+
+    // Alpha: the walk's defaults, the member without one left out.
+    EXPECT_EQ(VarData::k_Dictionary, alpha.lastAttributes.getTypeCode());
+    EXPECT_EQ(1u, alpha.lastAttributes.getSize());
+    EXPECT_EQ(0, VarData(5.0).compare(alpha.lastAttributes.lookup(VarData(u"Rate"))));
+    // Gamma, without browser: no defaults, given to the monad as an empty set.
+    EXPECT_EQ(VarData::k_Dictionary, gamma.lastAttributes.getTypeCode());
+    EXPECT_EQ(0u, gamma.lastAttributes.getSize());
+}
+
+TEST_F(SystemProcessTest, AStoredEntryReplacesTheDefaultsWhole) {
+    VarData configurations = VarData::makeDictionary();
+    VarData stored = VarData::makeDictionary();
+    stored.set(VarData(u"Other"), VarData(1.0));
+    configurations.set(VarData(u"Alpha"), stored);
+    subsystem->Subsystem::loadSystemProcess(configurations, zu::security::ACL(false, true), 400);
+    EXPECT_EQ(1u, alpha.lastAttributes.getSize());
+    EXPECT_EQ(0, VarData(1.0).compare(alpha.lastAttributes.lookup(VarData(u"Other"))));
+    EXPECT_FALSE(alpha.lastAttributes.contains(VarData(u"Rate")));
+    EXPECT_TRUE(alphaBrowser.asked.empty()) << "no walk for a stored class";
+    EXPECT_EQ((std::vector<std::string>{"Alpha:400", "Clock:400"}), systemChildren());
+}
+
+TEST_F(SystemProcessTest, FailuresPassOnAndWhatWasMadeStays) {
+    EXPECT_THROW(subsystem->Subsystem::loadSystemProcess(VarData(u"no dictionary"),
+                                                         zu::security::ACL(false, true), 0xFFFFFFFFu),
+                 TypeErrorException);
+    ASSERT_TRUE(Node::IsProcess(systemProcess()));
+    EXPECT_TRUE(systemChildren().empty());
+
+    subsystem.reset(new QuietStart(&host));
+    MonadLoaderTestAccess::addLibrary(*subsystem->getMonadLoader(), &library, WideString(u"/system.mnd"));
+    gamma.throwing = true;
+    EXPECT_THROW(subsystem->Subsystem::loadSystemProcess(VarData::makeDictionary(),
+                                                         zu::security::ACL(false, true), 0xFFFFFFFFu),
+                 std::runtime_error);
+    EXPECT_EQ((std::vector<std::string>{"Alpha:4294967295"}), systemChildren());
+}
+
+TEST_F(SystemProcessTest, TheStartMakesTheSystemProcessUnlessAPlugInDid) {
+    Log plugInLog;
+    struct Case {
+        const char* what;
+        const char16_t* madeByPlugIn; // null: none
+    };
+    const Case cases[] = {{"no configuration plug-in", nullptr}, {"a plug-in made SYSTEM", u"SYSTEM"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        subsystem.reset();
+        std::unique_ptr<Subsystem> plain(new Subsystem(&host, nullptr));
+        MonadLoaderTestAccess::addLibrary(*plain->getMonadLoader(), &library, WideString(u"/system.mnd"));
+        loader = PlugInLoaderTestAccess::makeEmpty();
+        FakeConfigurationPlugIn plugIn(plugInLog, "P", FreshType(), 0);
+        if (c.madeByPlugIn != nullptr) {
+            plugIn.onLoad = [&] {
+                plain->newProcess(c.madeByPlugIn, false, DatabaseParams(), false, DatabaseParams(),
+                                  zu::vor::RelTime(0), 0, 0, plugIn.info.typeId);
+            };
+            PlugInLoaderTestAccess::enterConfiguration(*loader, plugIn.info.typeId, &plugIn);
+        }
+        plain->loadConfiguration(loader.get());
+        Node* computerNode = plain->getComputerNode().get();
+        ASSERT_EQ(1u, computerNode->getChildren().size());
+        Node* system = computerNode->findChild(k_ProjectProcessName);
+        ASSERT_TRUE(Node::IsProcess(system));
+        if (c.madeByPlugIn == nullptr) {
+            EXPECT_EQ(0xFFFFFFFFu, system->getConfigType());
+            EXPECT_EQ(2u, system->getChildren().size()) << "its class monads";
+        } else {
+            EXPECT_EQ("SYSTEM", Text(system->getName()));
+            EXPECT_TRUE(system->getChildren().empty());
+        }
+        plain.reset();
+    }
+}
+
+TEST(DefaultAttributes, TheWalkByKind) {
+    const VarData seven(7.0);
+    struct Case {
+        const char* what;
+        std::uint32_t kind;
+        VarData defaultValue;
+        bool children;      // the record lists "a" (default 1.0) and "none" (no default)
+        std::string result; // "default", "null", or "dict:<keys>"
+    };
+    const Case cases[] = {
+        {"kind 0", 0, seven, true, "default"},
+        {"kind 1", 1, seven, false, "default"},
+        {"kind 2", 2, seven, false, "default"},
+        {"kind 3", 3, seven, false, "default"},
+        {"kind 4", 4, seven, false, "default"},
+        {"kind 5", 5, seven, false, "default"},
+        {"kind 6", 6, seven, false, "default"},
+        {"kind 9", 9, seven, false, "default"},
+        {"kind 6 without default", 6, VarData(), false, "null"},
+        {"dictionary", 7, VarData(), true, "dict:a"},
+        {"dictionary, no members", 7, seven, false, "dict:"},
+        {"optional dictionary without default", 8, VarData(), true, "null"},
+        {"optional dictionary with default", 8, seven, true, "dict:a"},
+        {"unknown kind", 10, seven, true, "null"},
+        {"unknown kind 0xFFFFFFFF", 0xFFFFFFFFu, seven, true, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableBrowser browser;
+        std::vector<const char16_t*> children;
+        if (c.children) {
+            children = {u"a", u"none"};
+        }
+        browser.add("top", c.kind, c.defaultValue, children);
+        browser.add("top/a", 0, VarData(1.0));
+        browser.add("top/none", 2, VarData());
+        zu::vor::Vector<WideString> path;
+        path.push_back(WideString(u"top"));
+        const VarData result = Subsystem::buildDefaultAttributes(browser, path);
+        EXPECT_EQ("top", PathText(path)) << "the path restored";
+        if (c.result == "default") {
+            EXPECT_EQ(0, c.defaultValue.compare(result));
+            EXPECT_EQ(c.defaultValue.getTypeWord(), result.getTypeWord());
+        } else if (c.result == "null") {
+            EXPECT_EQ(VarData::k_Null, result.getTypeWord());
+        } else {
+            ASSERT_EQ(VarData::k_Dictionary, result.getTypeCode());
+            std::string keys;
+            for (auto it = result.begin(); it != result.end(); it.next()) {
+                WideString key;
+                it.key()->getUnicodeString(key);
+                keys += (keys.empty() ? "" : ",") + Text(key);
+            }
+            EXPECT_EQ(c.result.substr(5), keys);
+        }
+    }
+}
+
+TEST(DefaultAttributes, NestedDictionariesAskEachPathOnce) {
+    TableBrowser browser;
+    browser.add("", 7, VarData(), {u"inner", u"empty", u"optional"});
+    browser.add("inner", 7, VarData(), {u"x", u"y"});
+    browser.add("inner/x", 3, VarData(true));
+    browser.add("inner/y", 9, VarData());
+    browser.add("empty", 7, VarData());
+    browser.add("optional", 8, VarData(), {u"z"});
+    browser.add("optional/z", 0, VarData(3.0));
+    zu::vor::Vector<WideString> path;
+    const VarData result = Subsystem::buildDefaultAttributes(browser, path);
+    EXPECT_EQ(0u, path.size());
+    EXPECT_EQ((std::vector<std::string>{"", "inner", "inner/x", "inner/y", "empty", "optional"}),
+              browser.asked)
+        << "children in order, each from its parent's path";
+    ASSERT_EQ(2u, result.getSize())
+        << "an empty dictionary is a value, the optional one without default none";
+    const VarData& inner = result.lookup(VarData(u"inner"));
+    ASSERT_EQ(1u, inner.getSize());
+    EXPECT_EQ(0, VarData(true).compare(inner.lookup(VarData(u"x"))));
+    EXPECT_EQ(0u, result.lookup(VarData(u"empty")).getSize());
 }
 
 } // namespace

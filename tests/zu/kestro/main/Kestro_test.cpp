@@ -1,7 +1,12 @@
 #include "zu/kestro/main/Kestro.h"
 
 #include "support/SystemDirectory.h"
+#include "support/wiring/CallLog.h"
+#include "support/wiring/FakeEndPoint.h"
+#include "vxSymbolsTest.h"
+#include "vxworksTest.h"
 #include "zu/kestro/EngineSettings.h"
+#include "zu/kestro/IConnection.h"
 #include "zu/kestro/InterfaceIDs.h"
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/config/ConfigTypeInfoTest.h"
@@ -24,12 +29,14 @@
 #include "zu/kestro/plugin/IRealTimeClientPlugIn.h"
 #include "zu/kestro/plugin/IRealTimeServerPlugIn.h"
 #include "zu/kestro/plugin/ISecurity.h"
+#include "zu/kestro/sig/StreamInfo.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionBase.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
 #include "zu/vor/osdep/EventLoggerTest.h"
 #include "zu/vor/osdep/OSException.h"
+#include "zu/vor/osdep/SharedLibrary.h"
 
 #include "platform/vxworks/VxTestSupport.h"
 #include "zuRtFs.h"
@@ -40,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,15 +173,25 @@ public:
     }
     std::function<void()> onUnregister;
 
-    // Taken once the configuration is loaded: a handle on the configured folder.
+    // Taken once the configuration is loaded: a handle on the configured folder and an on-demand
+    // connection to a tag below it that does not exist (yet), which follows its path.
     void holdFolder() {
         auto* subsystem = dynamic_cast<config::Subsystem*>(m_host->getIConnect());
         m_folder = subsystem->getNode(WendoURL(u"\\\\.\\Line1\\F"), config::NodeHandle());
+        namespace sig = zu::kestro::sig;
+        m_connection = m_host->getIConnect()->newConnection(
+            &m_user, zu::kestro::k_StreamVarData,
+            sig::k_FlagInput | sig::k_FlagOutput | sig::k_FlagTimedInput | sig::k_FlagTimedOutput,
+            WendoURL(u"T"), WendoURL(u"\\\\.\\Line1\\F\\User"), false);
     }
-    bool holdsFolder() const { return static_cast<bool>(m_folder); }
+    bool holdsFolder() const { return static_cast<bool>(m_folder) && m_connection != nullptr; }
 
 protected:
     void letGo() override {
+        if (m_connection != nullptr) {
+            m_connection->release();
+            m_connection = nullptr;
+        }
         m_folder = config::NodeHandle();
         m_observer = config::NodeObserver();
         if (m_observer2 != nullptr) {
@@ -188,6 +206,9 @@ private:
     config::NodeObserver m_observer;
     config::INodeObserver* m_observer2 = nullptr;
     config::NodeHandle m_folder;
+    testsupport::CallLog m_calls;
+    testsupport::FakeEndPoint<VarData, true> m_user{"user", m_calls};
+    zu::kestro::IConnection* m_connection = nullptr;
 };
 FakeServer* g_server = nullptr;
 
@@ -492,7 +513,7 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
     // The disk modules' order is the directory's; they are released in the reverse of it.
     std::vector<std::string> disks;
     for (const std::string& line : lines) {
-        if (line.compare(0, 11, "entry:disk") == 0) {
+        if (line.compare(0, 10, "entry:disk") == 0) {
             disks.push_back(line.substr(6));
         }
     }
@@ -514,10 +535,290 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
         "unregisterProcess:System",
         "release:" + disks[1],
         "release:" + disks[0],
-        "release:server nodes=",
-        "release:client nodes=",
-        "release:storage nodes=",
+        "release:server nodes=2",
+        "release:client nodes=2",
+        "release:storage nodes=2",
         "serial:release nodes=0",
     };
     EXPECT_EQ(expected, lines);
+}
+
+namespace {
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    std::size_t n = 0;
+    for (const std::string& l : lines) {
+        n += l == line ? 1 : 0;
+    }
+    return n;
+}
+
+std::uint32_t SerialModuleOpenCount() {
+    return vxtest::libraryOpenCount((std::filesystem::current_path() / "pvserial.out").c_str());
+}
+
+} // namespace
+
+TEST_F(KestroTest, AFailedConstructionTakesDownWhatWasMadeInOrderAndPassesOn) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        CaseSetup setup;
+        const char* failure;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a monad library throws while the configuration is built",
+         {"Faulty.mnd"},
+         {},
+         "faulty monad library",
+         {"serial:entry host=yes selector=10", "serial:release nodes=0"}},
+        {"a carried entry throws what is no standard exception",
+         {},
+         {false, true, false},
+         "non-standard",
+         {"serial:entry host=yes selector=10", "entry:server", "entry:client", "release:server nodes=2",
+          "serial:release nodes=0"}},
+        {"the start of the configuration throws",
+         {},
+         {true, false, false},
+         "Not found: storage unreachable",
+         {"serial:entry host=yes selector=10", "entry:server", "entry:client", "entry:storage",
+          "event:Information: ZU Fervane started.\\n", "loadInitialConfig warners=0",
+          "release:server nodes=2", "release:client nodes=2", "release:storage nodes=2",
+          "serial:release nodes=0"}},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StockSystemDirectory(c.files);
+        SerialModulePresent(true);
+        g_setup = c.setup;
+        CapturedOutput output;
+        std::string failure;
+        {
+            EngineTask engine;
+            EXPECT_FALSE(engine.built());
+            failure = engine.failure();
+        }
+        EXPECT_NE(std::string::npos, failure.find(c.failure)) << failure;
+        EXPECT_EQ(c.lines, output.lines());
+        EXPECT_EQ(0u, SerialModuleOpenCount()) << "the serial-port module is unloaded";
+        EXPECT_EQ(0, config::LiveTreeNodes());
+        EXPECT_EQ(nullptr, message::Subsystem::getQueueFactory()) << "the queue factory is gone";
+    }
+}
+
+TEST_F(KestroTest, TheMainQueueBoundAndTheWarnerThresholdsFollowTheSetting) {
+    const struct Case {
+        const char* ini; // null: no key
+        std::int32_t bound;
+        std::int32_t high;
+        std::int32_t low;
+    } cases[] = {
+        {nullptr, 10000000, 9000000, 8500000},
+        {"0", -1, -1, -1},
+        {"1", 100, 90, 85},
+        {"99", 100, 90, 85},
+        {"-5", 100, 90, 85},
+        {"100", 100, 90, 85},
+        {"abc", 10000000, 9000000, 8500000},
+        {"5000", 5000, 4500, 4250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini != nullptr ? c.ini : "no key");
+        WriteIni(c.ini != nullptr ? std::string("[ZFV]\nMessageQueueUpperBound=") + c.ini + "\n" : "[ZFV]\n");
+        EXPECT_EQ(c.bound, zu::kestro::GetMessageQueueUpperBound());
+        EngineTask engine;
+        ASSERT_TRUE(engine.built()) << engine.failure();
+        // The setting is read once, while the engine is built.
+        WriteIni("[ZFV]\nMessageQueueUpperBound=777\n");
+        EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+            const message::IProcessor& queue = *kestro.getMainQueue();
+            EXPECT_EQ(c.bound, message::QueueTestAccess::maxSize(queue));
+            const auto receivers = message::QueueTestAccess::stateReceivers(queue);
+            ASSERT_EQ(1u, receivers.size()) << "the warner";
+            EXPECT_EQ(c.high, receivers[0].high);
+            EXPECT_EQ(c.low, receivers[0].low);
+        }));
+    }
+    EXPECT_EQ(0.9, zu::kestro::GetQueueHighFraction());
+    EXPECT_EQ(0.05, zu::kestro::GetQueueLowFraction());
+}
+
+TEST_F(KestroTest, TheRegistryAnswersTheEngineFirstAndTheLatestEntry) {
+    EngineTask engine;
+    ASSERT_TRUE(engine.built()) << engine.failure();
+    EXPECT_TRUE(engine.run([](KestroImpl& kestro) {
+        zu::vor::Interface* self = static_cast<plugin::IPlugInRx2*>(&kestro);
+        for (const std::uint32_t id :
+             {zu::kestro::k_IPlugInRxID, zu::kestro::k_IPlugInRx2ID, zu::kestro::k_IPlugInRx3ID}) {
+            EXPECT_EQ(self, kestro.getInterface(id)) << id;
+        }
+        EXPECT_EQ(&kestro,
+                  dynamic_cast<plugin::IPlugInRx3*>(kestro.getInterface(zu::kestro::k_IPlugInRx3ID)));
+
+        struct Registered : zu::vor::Interface {
+        } first, second, intruder;
+        EXPECT_EQ(nullptr, kestro.getInterface(205));
+        kestro.registerInterface(&first, 205);
+        EXPECT_EQ(&first, kestro.getInterface(205));
+        kestro.registerInterface(&second, 205);
+        EXPECT_EQ(&second, kestro.getInterface(205)) << "a second registration replaces the first";
+        kestro.registerInterface(&intruder, zu::kestro::k_IPlugInRx3ID);
+        EXPECT_EQ(self, kestro.getInterface(zu::kestro::k_IPlugInRx3ID)) << "never answered";
+        EXPECT_EQ(nullptr, kestro.getInterface(zu::kestro::k_ISecurity2ID)) << "not the configuration's ids";
+        EXPECT_EQ(nullptr, kestro.getAlarmSystemInterface());
+
+        // The host services.
+        auto* configuration = dynamic_cast<config::Subsystem*>(kestro.getIConfiguration());
+        ASSERT_NE(nullptr, configuration);
+        EXPECT_EQ(static_cast<zu::kestro::IConnect*>(configuration), kestro.getIConnect());
+        EXPECT_EQ(static_cast<zu::kestro::IItemBrowser*>(configuration), kestro.getIItemBrowser());
+        EXPECT_EQ(static_cast<plugin::ISecurity*>(configuration), kestro.getISecurity());
+        EXPECT_EQ(static_cast<plugin::IProcess*>(configuration), kestro.getIProcess());
+        EXPECT_EQ(message::Subsystem::getQueueFactory(), kestro.getIQueueFactory());
+        EXPECT_EQ(kestro.getMainQueue()->getID(), kestro.getKestroQueueID());
+        EXPECT_EQ(&kestro, kestro.getNodeObserverFactory());
+        EXPECT_EQ(&kestro, kestro.getNodeObserverFactory2());
+        EXPECT_EQ(kestro.getTimerQueue().get(), configuration->getTimerQueue()->get());
+        const zu::vor::AbsTime before = zu::kestro::timer::now();
+        EXPECT_FALSE(kestro.now() < before);
+
+        // Observers through the factory, on the configuration's tree.
+        Watcher watcher;
+        config::NodeObserver observer = kestro.newNodeObserver(WendoURL(u"\\\\.\\System"), watcher);
+        EXPECT_TRUE(observer.getNode());
+        config::INodeObserver* observer2 = kestro.newNodeObserver2(WendoURL(u"\\\\.\\Other"), watcher);
+        ASSERT_NE(nullptr, observer2);
+        observer2->release();
+    }));
+}
+
+TEST_F(KestroTest, SystemEventsGoToTheLoggerWhoseFailuresStayThere) {
+    const struct Case {
+        EventLoggerFailure failure;
+        bool shown;
+        const char* report; // on the console; null: none
+    } cases[] = {
+        {EventLoggerFailure::None, true, nullptr},
+        {EventLoggerFailure::ReportOSException, false, nullptr},
+        {EventLoggerFailure::ReportStandard, false, "zu/kestro/main/Kestro(300): Release Assertion failed"},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, true);
+    EngineTask engine;
+    ASSERT_TRUE(engine.built()) << engine.failure();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        vxtest::ConsoleCapture console;
+        CapturedOutput output;
+        EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+            zu::vor::osdep::SetEventLoggerFailureForTest(c.failure);
+            kestro.reportSystemEvent(EventLogger::Warning, WideString(u"Pressure high"));
+            zu::vor::osdep::SetEventLoggerFailureForTest(EventLoggerFailure::None);
+        }));
+        const std::vector<std::string> shown = output.lines();
+        EXPECT_EQ(c.shown ? 1u : 0u, Count(shown, "event:Warning: Pressure high"));
+        const std::string text = console.take();
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("Release Assertion")) << text;
+        }
+    }
+}
+
+TEST_F(KestroTest, WithoutAnEventLoggerTheEngineStartsAndShowsNothing) {
+    const struct Case {
+        EventLoggerFailure failure;
+        const char* report; // null: none
+    } cases[] = {
+        {EventLoggerFailure::ConstructionOSException, nullptr},
+        {EventLoggerFailure::ConstructionStandard, "zu/kestro/main/Kestro(153): Release Assertion failed"},
+    };
+    zu::vor::osdep::ScopedConsoleLevels levels(2, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        zu::vor::osdep::SetEventLoggerFailureForTest(c.failure);
+        vxtest::ConsoleCapture console;
+        CapturedOutput output;
+        {
+            EngineTask engine;
+            EXPECT_TRUE(engine.built()) << engine.failure();
+            EXPECT_TRUE(engine.run([](KestroImpl& kestro) {
+                kestro.reportSystemEvent(EventLogger::Error, WideString(u"Nobody hears this"));
+            }));
+        }
+        zu::vor::osdep::SetEventLoggerFailureForTest(EventLoggerFailure::None);
+        for (const std::string& line : output.lines()) {
+            EXPECT_NE(0, line.compare(0, 6, "event:")) << line;
+        }
+        const std::string text = console.take();
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("Release Assertion")) << text;
+        }
+    }
+}
+
+namespace {
+
+// The serial-port lines and the system events of a run.
+struct SerialRun {
+    std::vector<std::string> serial;
+    std::vector<std::string> events;
+    void* portFactory = nullptr; // what the configuration hands to monads
+};
+
+SerialRun RunWithSerialModule(bool present) {
+    SerialModulePresent(present);
+    zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    SerialRun run;
+    CapturedOutput output;
+    {
+        EngineTask engine;
+        EXPECT_TRUE(engine.built()) << engine.failure();
+        EXPECT_TRUE(engine.run([&](KestroImpl& kestro) {
+            auto* configuration = dynamic_cast<config::Subsystem*>(kestro.getIConfiguration());
+            run.portFactory = configuration->getPortFactoryInterface();
+        }));
+    }
+    for (const std::string& line : output.lines()) {
+        if (line.compare(0, 7, "serial:") == 0) {
+            run.serial.push_back(line);
+        }
+        if (line.compare(0, 6, "event:") == 0) {
+            run.events.push_back(line);
+        }
+    }
+    EXPECT_EQ(0u, SerialModuleOpenCount());
+    return run;
+}
+
+const std::vector<std::string> k_StartAndStop = {"event:Information: ZU Fervane started.\\n",
+                                                 "event:Information: ZU Fervane stopped."};
+
+} // namespace
+
+// Also run alone (its own test entry): once loaded, the module stays mapped in the process, and
+// loading it by its name again finds it even when the file is gone.
+TEST_F(KestroTest, WithoutTheSerialModuleThereIsNoOverlordAndNoEvent) {
+    if (dlopen("./pvserial.out", RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the module is still mapped from an earlier case of this process";
+    }
+    const SerialRun run = RunWithSerialModule(false);
+    EXPECT_EQ(std::vector<std::string>{}, run.serial);
+    EXPECT_EQ(nullptr, run.portFactory);
+    EXPECT_EQ(k_StartAndStop, run.events) << "a missing module is no event";
+}
+
+TEST_F(KestroTest, TheSerialModulesOverlordReachesThePortFactoryAndIsReleasedOnce) {
+    const SerialRun run = RunWithSerialModule(true);
+    auto* portFactory = reinterpret_cast<void* (*)()>(zu::vor::osdep::SharedLibrary().getFunctionPointer(
+        zu::vor::NarrowString("zuSerialTestPortFactory"), false));
+    EXPECT_EQ(portFactory(), run.portFactory);
+    EXPECT_EQ((std::vector<std::string>{"serial:entry host=yes selector=10", "serial:getPortFactory",
+                                        "serial:release nodes=0"}),
+              run.serial);
+    EXPECT_EQ(k_StartAndStop, run.events);
 }

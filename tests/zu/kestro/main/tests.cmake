@@ -49,3 +49,9 @@ zu_add_test_module(${_engine_test}_faulty TEST ${_engine_test} OUTPUT_NAME Fault
 set_target_properties(${_engine_test}_serial ${_engine_test}_faulty PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${_engine_root}/c/zu-rt/store")
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_main_tests}/Kestro_test.cpp)
+# The case without the serial-port module in a process of its own, before any case has loaded it.
+add_test(NAME ${_engine_test}_noserial COMMAND ${_engine_test}
+    --gtest_filter=KestroTest.WithoutTheSerialModuleThereIsNoOverlordAndNoEvent)
+set_tests_properties(${_engine_test}_noserial PROPERTIES TIMEOUT 600 WORKING_DIRECTORY ${_engine_root}
+    ENVIRONMENT "${ZU_TEST_ENVIRONMENT};ZU_RT_ROOT=${_engine_root};ZU_TEST_TMP=${_engine_root}")
+set_tests_properties(${_engine_test} ${_engine_test}_noserial PROPERTIES RESOURCE_LOCK ${_engine_test})

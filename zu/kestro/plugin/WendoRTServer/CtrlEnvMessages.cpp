@@ -2,6 +2,7 @@
 
 #include "zu/kestro/plugin/WendoRTServer/IControlEnvironment.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
+#include "zu/kestro/plugin/WendoRTServer/QRXXTControlEnvironment.h"
 #include "zu/kestro/plugin/WendoRTServer/ServerPoint.h"
 #include "zu/kestro/timer/TimerQ.h"
 #include "zu/vor/ExceptionReport.h"
@@ -19,10 +20,9 @@ using message::MessagePtr;
 
 namespace {
 
-// The point a server handle carries; the runtime uses a handle only between its create and its
-// delete.
-ServerPoint* PointOf(std::intptr_t serverHandle) noexcept {
-    return reinterpret_cast<ServerPoint*>(serverHandle);
+// The live point of the environment that the handle names, or null.
+ServerPoint* PointOf(IControlEnvironment* environment, std::intptr_t serverHandle) {
+    return environment != nullptr ? environment->getPoint(serverHandle) : nullptr;
 }
 
 template <typename M>
@@ -61,16 +61,28 @@ IMessage* CreateServerPointSender::receive(const IMessage* message) {
 }
 
 IMessage* DeleteServerPointPoster::receive(const IMessage* message) {
-    if (const PointMessage* m = As<PointMessage>(message)) {
-        delete m->payload();
+    try {
+        if (const PointMessage* m = As<PointMessage>(message)) {
+            delete PointOf(m->payload().environment, m->payload().serverHandle);
+        }
+    } catch (const std::exception& e) {
+        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
+    } catch (...) {
     }
     return nullptr;
 }
 
 IMessage* FlushPoster::receive(const IMessage*) {
     // The XT environment delivers what it holds back; the classic one sends at once and is not
-    // flushed. Its flush arrives with the XT environment itself.
-    (void)owner;
+    // flushed.
+    try {
+        if (QRXXTControlEnvironment* xt = owner != nullptr ? owner->getXTEnvironment() : nullptr) {
+            xt->flush();
+        }
+    } catch (const std::exception& e) {
+        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
+    } catch (...) {
+    }
     return nullptr;
 }
 
@@ -99,7 +111,9 @@ IMessage* RequestDataChangePoster::receive(const IMessage* message) {
 IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
     try {
         const Request* request = As<Request>(message);
-        ServerPoint* point = request != nullptr ? PointOf(request->payload().serverHandle) : nullptr;
+        ServerPoint* point = request != nullptr
+                                 ? PointOf(request->payload().environment, request->payload().serverHandle)
+                                 : nullptr;
         if (point == nullptr) {
             return nullptr;
         }
@@ -112,7 +126,9 @@ IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
 IMessage* ActivateServerPointPoster::receive(const IMessage* message) {
     try {
         const Request* request = As<Request>(message);
-        ServerPoint* point = request != nullptr ? PointOf(request->payload().serverHandle) : nullptr;
+        ServerPoint* point = request != nullptr
+                                 ? PointOf(request->payload().environment, request->payload().serverHandle)
+                                 : nullptr;
         if (point != nullptr) {
             point->applyItemState(request->payload().flags);
         }
@@ -149,22 +165,23 @@ bool CtrlEnvMessages::createServerPoint(const zu::vor::WChar* url, std::intptr_t
     }
 }
 
-void CtrlEnvMessages::deleteServerPoint(std::intptr_t serverHandle) {
+void CtrlEnvMessages::deleteServerPoint(std::intptr_t serverHandle, IControlEnvironment& environment) {
     try {
-        MessagePtr request(new PointMessage(0, PointOf(serverHandle)));
+        MessagePtr request(new PointMessage(0, PointOfEnvironment{&environment, serverHandle}));
         deletePoster.surrenderAndPost(request);
     } catch (const std::exception& e) {
         zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
     }
 }
 
-void CtrlEnvMessages::activateServerPoint(std::intptr_t serverHandle, const ITEMSTATE* state) {
+void CtrlEnvMessages::activateServerPoint(std::intptr_t serverHandle, const ITEMSTATE* state,
+                                          IControlEnvironment& environment) {
     if (state == nullptr || (state->fieldMask & k_ItemStateFlagsValid) == 0) {
         return;
     }
     try {
         MessagePtr request(new ActivateServerPointPoster::Request(
-            0, ActivateServerPointPoster::MessageData{serverHandle, state->flags}));
+            0, ActivateServerPointPoster::MessageData{&environment, serverHandle, state->flags}));
         activatePoster.surrenderAndPost(request);
     } catch (const std::exception& e) {
         zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
@@ -192,19 +209,19 @@ void CtrlEnvMessages::requestDataChange(std::intptr_t serverHandle, const VarDat
 }
 
 bool CtrlEnvMessages::checkAccessRights(std::intptr_t serverHandle, const security::AccessTokenPtr& token,
-                                        std::uint16_t* bits) {
+                                        std::uint16_t* bits, IControlEnvironment& environment) {
     std::uint16_t answered = 0;
     bool ok = false;
     try {
         if (owner != nullptr && owner->getOwnerThread().isCurrentThread()) {
             // A send from the message thread to its own queue would never be answered.
-            if (ServerPoint* point = PointOf(serverHandle)) {
+            if (ServerPoint* point = PointOf(&environment, serverHandle)) {
                 answered = point->getAccessRights(token);
                 ok = true;
             }
         } else {
             MessagePtr request(new CheckAccessRightsSender::Request(
-                0, CheckAccessRightsSender::MessageData{serverHandle, token}));
+                0, CheckAccessRightsSender::MessageData{&environment, serverHandle, token}));
             MessagePtr answer(checkSender.surrenderAndSend(request));
             if (const auto* m = As<CheckAccessRightsSender::Answer>(answer.get())) {
                 answered = m->payload();

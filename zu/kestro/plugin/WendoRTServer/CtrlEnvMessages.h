@@ -40,7 +40,14 @@ constexpr std::uint32_t k_ItemStateFlagsValid = 1;
 // The flags of a record, 0 without one or when its mask does not make them valid.
 std::uint16_t ItemStateFlags(const ITEMSTATE* state) noexcept;
 
-using PointMessage = message::Message<ServerPoint*, true>;
+// The point a message names: found again through its environment when the message is handled,
+// so a handle whose point has gone (the environment left the runtime meanwhile) reaches nothing.
+struct PointOfEnvironment {
+    IControlEnvironment* environment;
+    std::intptr_t serverHandle;
+};
+using PointMessage = message::Message<PointOfEnvironment, true>;
+using CreatedPointMessage = message::Message<ServerPoint*, true>;
 
 class CreateServerPointSender : public message::SelfSender {
 public:
@@ -51,7 +58,7 @@ public:
         std::uint16_t flags;
     };
     using Request = message::Message<MessageData, true>;
-    using Answer = PointMessage;
+    using Answer = CreatedPointMessage;
 
     CreateServerPointSender(IConnect* connect, INodeObserverFactory2* factory) noexcept
         : connect(connect), factory(factory) {}
@@ -97,6 +104,7 @@ public:
 class CheckAccessRightsSender : public message::SelfSender {
 public:
     struct MessageData {
+        IControlEnvironment* environment;
         std::intptr_t serverHandle;
         security::AccessTokenPtr token;
     };
@@ -110,6 +118,7 @@ public:
 class ActivateServerPointPoster : public message::SelfPoster {
 public:
     struct MessageData {
+        IControlEnvironment* environment;
         std::intptr_t serverHandle;
         std::uint16_t flags;
     };
@@ -131,16 +140,18 @@ public:
     // True when a point was made; its handle is stored through serverHandle.
     bool createServerPoint(const zu::vor::WChar* url, std::intptr_t clientHandle, const ITEMSTATE* state,
                            std::intptr_t* serverHandle, IControlEnvironment& environment);
-    void deleteServerPoint(std::intptr_t serverHandle);
+    // The handle names a point of the environment; a handle it no longer holds reaches nothing.
+    void deleteServerPoint(std::intptr_t serverHandle, IControlEnvironment& environment);
     // Posts only when the record's flags are valid.
-    void activateServerPoint(std::intptr_t serverHandle, const ITEMSTATE* state);
+    void activateServerPoint(std::intptr_t serverHandle, const ITEMSTATE* state,
+                             IControlEnvironment& environment);
     // Dropped without a report when the main queue refuses it. A null token is judged as the
     // anonymous caller on the message thread.
     void requestDataChange(std::intptr_t serverHandle, const VarData* value, IControlEnvironment& environment,
                            const security::AccessTokenPtr& token);
     // True when answered. On the message thread itself the point answers at once.
     bool checkAccessRights(std::intptr_t serverHandle, const security::AccessTokenPtr& token,
-                           std::uint16_t* bits);
+                           std::uint16_t* bits, IControlEnvironment& environment);
     void requestFlush();
     // Create, delete, flush, request, check, activate.
     void unregisterAll();

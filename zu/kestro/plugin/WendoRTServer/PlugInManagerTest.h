@@ -18,6 +18,10 @@ struct PlugInManagerTestAccess {
     using Ptr = std::unique_ptr<PlugInManager, Delete>;
 
     static Ptr make(const zu::vor::osdep::ThreadID& owner) { return Ptr(new PlugInManager(owner)); }
+    // The XT environment the flush reaches; the manager holds no reference to it.
+    static void setXTEnvironment(PlugInManager& manager, QRXXTControlEnvironment* environment) {
+        manager.xtEnvironment = environment;
+    }
 };
 
 } // namespace WendoRTServer

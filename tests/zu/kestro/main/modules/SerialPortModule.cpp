@@ -3,7 +3,7 @@
 #include "zu/kestro/IPortOverlord.h"
 
 #include <cstdint>
-#include <string>
+#include <cstdio>
 
 namespace zu {
 namespace kestro {
@@ -37,9 +37,12 @@ public:
 
 extern "C" zu::kestro::IPortOverlord*
 zu_kestro_pelvo_serial_GetPortOverlord(zu::kestro::plugin::IPlugInRx* host, std::uint32_t selector) {
-    const std::string event = std::string("entry host=") + (host != nullptr ? "yes" : "no") +
-                              " selector=" + std::to_string(selector);
-    zuSerialTestLog(event.c_str());
+    // No std::string here: its number formatting would make the module one that cannot be
+    // unloaded, and a case without the module would still find it.
+    char event[64];
+    std::snprintf(event, sizeof event, "entry host=%s selector=%lu", host != nullptr ? "yes" : "no",
+                  static_cast<unsigned long>(selector));
+    zuSerialTestLog(event);
     return new Overlord;
 }
 

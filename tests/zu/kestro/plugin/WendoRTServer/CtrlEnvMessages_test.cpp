@@ -72,7 +72,7 @@ protected:
     // A send to the engine thread: everything posted before it has been handled when it returns.
     void barrier(std::intptr_t handle) {
         std::uint16_t bits = 0;
-        EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits));
+        EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
     }
     std::size_t writes() const {
         return static_cast<std::size_t>(std::count_if(node->received.begin(), node->received.end(),
@@ -126,8 +126,8 @@ TEST_F(HopTest, ItemStateFlagsCountOnlyWithMaskBitZero) {
 
         // A later item state: posted only with mask bit 0.
         connect.requests.calls.clear();
-        messages->activateServerPoint(handle, &state);
-        messages->activateServerPoint(handle, nullptr);
+        messages->activateServerPoint(handle, &state, environment);
+        messages->activateServerPoint(handle, nullptr, environment);
         barrier(handle);
         const Strings expected =
             (c.mask & 1) != 0 ? Strings{c.creates ? "createTag(1)" : "createTag(0)"} : Strings{};
@@ -161,14 +161,15 @@ TEST_F(HopTest, CheckOnTheEngineThreadAnswersAtOnce) {
 
     // The queue delivers nothing now: only a direct answer can come back.
     std::uint16_t bits = 0;
-    EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits));
+    EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
     EXPECT_EQ(19, bits);
     EXPECT_TRUE(engine->queue()->isEmpty());
 
     // From another thread the check is sent and waits.
     bool answered = false;
     std::uint16_t sent = 0;
-    msgtest::Task other([&] { answered = messages->checkAccessRights(handle, TokenAt(0x0A000001u), &sent); });
+    msgtest::Task other(
+        [&] { answered = messages->checkAccessRights(handle, TokenAt(0x0A000001u), &sent, environment); });
     ASSERT_TRUE(vxsupport::eventually([&] { return !engine->queue()->isEmpty(); }));
     EXPECT_FALSE(other.isFinished());
     engine->allow(1);
@@ -231,7 +232,7 @@ TEST_F(HopTest, WritesFollowTheHandleAndTheToken) {
     // A deleted point's handle: the write is ignored.
     connect.acl = zu::kestro::config::GetDefaultACL();
     const std::intptr_t other = create(u"\\\\m\\P\\U");
-    messages->deleteServerPoint(handle);
+    messages->deleteServerPoint(handle, environment);
     const VarData late(2.0);
     const std::size_t before = writes();
     messages->requestDataChange(handle, &late, environment, AccessTokenPtr());
@@ -256,14 +257,34 @@ TEST_F(HopTest, AThrowingHandlerLosesOnlyItsMessage) {
     // A check whose handler fails answers false with bits 0; the next one is answered.
     connect.throwOnACL = true;
     std::uint16_t bits = 7;
-    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits));
+    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
     EXPECT_EQ(0, bits);
     connect.throwOnACL = false;
-    EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits));
+    EXPECT_TRUE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
     EXPECT_EQ(19, bits);
 
     messages->requestFlush(); // nothing to flush without an XT environment
     barrier(handle);
+}
+
+TEST_F(HopTest, AHandleItsEnvironmentNoLongerHoldsReachesNothing) {
+    start(-1, false);
+    const std::intptr_t handle = create();
+    ASSERT_NE(0, handle);
+    // As when the environment has swept its points: the point is not its any more.
+    ServerPoint* point = reinterpret_cast<ServerPoint*>(handle);
+    environment.points.erase(point);
+    connect.requests.calls.clear();
+    const ITEMSTATE state = State(1, 0x20);
+    messages->activateServerPoint(handle, &state, environment);
+    messages->deleteServerPoint(handle, environment);
+    std::uint16_t bits = 7;
+    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
+    EXPECT_EQ(0, bits);
+    EXPECT_TRUE(engine->stop());
+    EXPECT_TRUE(connect.requests.calls.empty());
+    EXPECT_EQ(1, connect.requests.live); // not deleted
+    environment.points.insert(point);
 }
 
 TEST_F(HopTest, NothingGoesOnceUnregistered) {
@@ -273,11 +294,11 @@ TEST_F(HopTest, NothingGoesOnceUnregistered) {
     messages->unregisterAll();
     EXPECT_EQ(0, create());
     std::uint16_t bits = 7;
-    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits));
+    EXPECT_FALSE(messages->checkAccessRights(handle, AccessTokenPtr(), &bits, environment));
     EXPECT_EQ(0, bits);
     const VarData value(1.0);
     messages->requestDataChange(handle, &value, environment, AccessTokenPtr());
-    messages->deleteServerPoint(handle);
+    messages->deleteServerPoint(handle, environment);
     messages->requestFlush();
     EXPECT_TRUE(engine->stop());
     EXPECT_EQ(0u, writes());

@@ -1,0 +1,7 @@
+# The XT environment's test loads the XT server library stand-in from its system directory; the
+# library calls back into the test executable.
+set(_server_tests ${CMAKE_CURRENT_LIST_DIR})
+set(_xt_test zu_kestro_plugin_WendoRTServer_QRXXTControlEnvironment_test)
+zu_add_gtest(${_xt_test} SOURCES ${_server_tests}/QRXXTControlEnvironment_test.cpp LIBS zu_product_for_tests)
+zu_add_qrxxt_library(${_xt_test})
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_server_tests}/QRXXTControlEnvironment_test.cpp)
