@@ -212,6 +212,7 @@ class ModuleEntry : public ::testing::Test {
 protected:
     void SetUp() override {
         g_load = Load::Plain;
+        g_probe.delivered = 0;
         TakeLog();
         testsupport::StockSystemDirectory({"zu_kestro_plugin_holding.out"});
     }
@@ -300,7 +301,7 @@ TEST_F(ModuleEntry, StopWithTheMainQueueFullOfNonCriticalMessages) {
     stopper.join();
     // The loop ended after the held delivery; the queue's release answered the rest.
     EXPECT_EQ(0, g_liveFillers.load());
-    EXPECT_EQ(1, g_probe.delivered.exchange(0));
+    EXPECT_EQ(1, g_probe.delivered.load());
     ExpectBackTo(start);
 }
 

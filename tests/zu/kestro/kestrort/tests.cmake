@@ -39,3 +39,17 @@ zu_add_test_module(${_entry_test}_faulty TEST ${_entry_test} OUTPUT_NAME Faulty 
     SOURCES ${_main_modules}/FaultyMonadLibrary.cpp)
 set_target_properties(${_entry_test}_faulty PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${_entry_root}/c/zu-rt/store")
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_entry_source})
+
+# The loadable module in a program of the platform layers only, linked whole and exported as the
+# controller's kernel provides its names; the module is copied into the test's root.
+set(_module_test zu_kestro_kestrort_Module_test)
+set(_module_source ${CMAKE_CURRENT_LIST_DIR}/Module_test.cpp)
+zu_add_gtest(${_module_test} SOURCES ${_module_source})
+set_target_properties(${_module_test} PROPERTIES ENABLE_EXPORTS ON)
+target_link_options(${_module_test} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:platform_vxworks>
+    $<TARGET_FILE:platform_timeservice> "LINKER:--no-whole-archive")
+target_link_libraries(${_module_test} PRIVATE platform_vxworks platform_timeservice)
+add_dependencies(${_module_test} kestrort)
+add_custom_command(TARGET ${_module_test} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrort> "${CMAKE_BINARY_DIR}/testroot/${_module_test}/kestrort.out")
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_module_source})
