@@ -44,11 +44,6 @@ constexpr const zu::vor::WChar k_RootName[] = u"root";
     throw zu::vor::exception::InvalidArgument2("Bad path", k_SourceFile, line);
 }
 
-// The tree operations that come with the creating, changing and browsing of nodes.
-[[noreturn, maybe_unused]] void ThrowNotBuilt(std::uint32_t line) {
-    throw zu::vor::exception::NotImplemented(k_SourceFile, line);
-}
-
 [[noreturn]] void ThrowTypeNotRegistered(std::uint32_t line) {
     throw zu::vor::exception::NotFound2("The configuration type is not registered with ConfigTypeInfo",
                                         k_SourceFile, line);

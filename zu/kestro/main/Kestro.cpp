@@ -193,7 +193,9 @@ message::IQueueFactory* KestroImpl::getIQueueFactory() {
 }
 
 std::uint32_t KestroImpl::getKestroQueueID() {
-    return m_mainQueue->getID();
+    // 0, which no queue has, once the main queue is released: plug-ins still run while the
+    // engine is taken down.
+    return m_mainQueue != nullptr ? m_mainQueue->getID() : 0;
 }
 
 IConnect* KestroImpl::getIConnect() {

@@ -11,6 +11,7 @@
 #include "zu/kestro/config/ConfigTypeInfo.h"
 #include "zu/kestro/config/ConfigTypeInfoTest.h"
 #include "zu/kestro/config/DatabaseParams.h"
+#include "zu/kestro/config/FakeMonads.h"
 #include "zu/kestro/config/IConfiguration.h"
 #include "zu/kestro/config/Node.h"
 #include "zu/kestro/config/NodeObserver.h"
@@ -79,13 +80,7 @@ void Record(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string Narrow(const WideString& text) {
-    std::string narrow;
-    for (const char16_t unit : text) {
-        narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return narrow;
-}
+using config::test::Text;
 
 } // namespace
 
@@ -108,6 +103,7 @@ struct CaseSetup {
     bool storageThrows = false;         // loadInitialConfig throws
     bool clientThrowsStrangely = false; // the carried client's entry throws a non-standard value
     bool serverHolds = false;           // the carried server holds an observer and a node handle
+    bool withMonad = false;             // the configuration holds a monad that saves its state
 };
 CaseSetup g_setup;
 
@@ -120,6 +116,17 @@ std::size_t StateReceivers(plugin::IPlugInRx* host) {
     return engine != nullptr && engine->getMainQueue() != nullptr
                ? message::QueueTestAccess::stateReceivers(*engine->getMainQueue()).size()
                : 99;
+}
+
+// Called once, at the first thing a plug-in sees of the tree's shutdown.
+std::function<void()> g_atTreeShutdown;
+
+void AtTreeShutdown() {
+    if (g_atTreeShutdown) {
+        std::function<void()> hook = std::move(g_atTreeShutdown);
+        g_atTreeShutdown = nullptr;
+        hook();
+    }
 }
 
 template <typename Base>
@@ -158,20 +165,16 @@ public:
         }
     }
     void registerProcess(const WideString& name) override {
-        Record("registerProcess:" + Narrow(name));
-        if (g_setup.serverHolds && Narrow(name) == "Line1") {
+        Record("registerProcess:" + Text(name));
+        if (g_setup.serverHolds && Text(name) == "Line1") {
             auto* factory2 = dynamic_cast<plugin::IPlugInRx3*>(m_host)->getNodeObserverFactory2();
             m_observer2 = factory2->newNodeObserver2(WendoURL(u"\\\\.\\Line1"), m_watcher);
         }
     }
     void unregisterProcess(const WideString& name) override {
-        if (onUnregister) {
-            onUnregister();
-            onUnregister = nullptr;
-        }
-        Record("unregisterProcess:" + Narrow(name));
+        AtTreeShutdown();
+        Record("unregisterProcess:" + Text(name));
     }
-    std::function<void()> onUnregister;
 
     // Taken once the configuration is loaded: a handle on the configured folder and an on-demand
     // connection to a tag below it that does not exist (yet), which follows its path.
@@ -221,6 +224,14 @@ public:
     }
 };
 
+// A monad class of the test's own, which the storage enters before it configures a monad.
+struct FakeClassBundle {
+    testsupport::CallLog calls;
+    config::test::FakeMonadClass monadClass{calls};
+    config::test::FakeMonadLibrary library{monadClass};
+};
+std::unique_ptr<FakeClassBundle> g_fakeClass;
+
 const config::ConfigTypeInfo k_StorageRecord{k_Storage, 3, 321};
 
 class FakeStorage : public FakeCarried<plugin::IConfigurationPlugIn> {
@@ -243,8 +254,20 @@ public:
             configuration->newProcess(WideString(u"Line1"), false, config::DatabaseParams(), false,
                                       config::DatabaseParams(), zu::vor::RelTime(0), 0, 0, k_Storage);
         configuration->newFolder(line, WideString(u"F"), k_Storage);
+        if (g_setup.withMonad) {
+            g_fakeClass.reset(new FakeClassBundle);
+            g_fakeClass->monadClass.answers.hasState = true;
+            g_fakeClass->monadClass.answers.state = VarData(u"final");
+            config::test::AddFakeClass(*dynamic_cast<config::Subsystem*>(configuration),
+                                       g_fakeClass->library);
+            configuration->newMonad(WendoURL(u"\\\\.\\Line1\\F"), WideString(u"M"), WideString(u"Fake"),
+                                    VarData(), VarData(), k_Storage, false);
+        }
     }
-    void saveState(std::uint32_t, const VarData&) override { Record("saveState"); }
+    void saveState(std::uint32_t, const VarData& state) override {
+        AtTreeShutdown();
+        Record("saveState " + (state.getTypeWord() == VarData::k_Null ? std::string("null") : "given"));
+    }
     void commit() override { Record("commit"); }
     void preformOperation(std::uint32_t, const VarData&) override {}
 
@@ -453,6 +476,8 @@ protected:
         message::KestroMessageQueueMixin::setQueueFactory(nullptr);
         message::KestroMessageQueueMixin::setKestroQueueID(0);
         EXPECT_EQ(0, config::LiveTreeNodes()) << "no tree node outlives the engine";
+        g_fakeClass.reset();
+        g_atTreeShutdown = nullptr;
     }
 };
 
@@ -472,6 +497,7 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
     testsupport::StockSystemDirectory({"zu_kestro_plugin_diska.out", "zu_kestro_plugin_diskb.out"});
     SerialModulePresent(true);
     g_setup.serverHolds = true;
+    g_setup.withMonad = true;
     zu::vor::osdep::ScopedConsoleLevels levels(2, false);
 
     CapturedOutput output;
@@ -488,7 +514,7 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
             mainQueue = kestro.getMainQueue();
             silentId = kestro.getIQueueFactory()->registerReceiver(kestro.getKestroQueueID(), &silent);
             message::IQueueFactory* factory = kestro.getIQueueFactory();
-            g_server->onUnregister = [&, factory] {
+            g_atTreeShutdown = [&, factory] {
                 EXPECT_TRUE(vxsupport::eventually([&] { return answered.load(); }));
                 Record("sender answered " + std::string(answeredNull ? "null" : "something") + ", warners=" +
                        std::to_string(message::QueueTestAccess::stateReceivers(*mainQueue).size()));
@@ -531,8 +557,10 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
         "registerProcess:System",
         "event:Information: ZU Fervane stopped.",
         "sender answered null, warners=0",
+        "saveState given",
         "unregisterProcess:Line1",
         "unregisterProcess:System",
+        "commit",
         "release:" + disks[1],
         "release:" + disks[0],
         "release:server nodes=2",
