@@ -105,7 +105,13 @@ BrowseReceiver& TheBrowseReceiver() {
     return *receiver;
 }
 
-class Classifieds : public Counted<IWendoClassifieds> {};
+std::atomic<int> g_liveClassifieds{0};
+
+class Classifieds : public Counted<IWendoClassifieds> {
+public:
+    Classifieds() { ++g_liveClassifieds; }
+    ~Classifieds() { --g_liveClassifieds; }
+};
 
 class CERegistration : public Counted<IWendoCERegistration> {
 public:
@@ -1144,6 +1150,10 @@ void clearCalls() {
 void failNext(const std::string& function, std::int32_t status, int count) {
     std::lock_guard<std::mutex> hold(TheRegistry().lock);
     TheRegistry().failures[function] = std::make_pair(status, count);
+}
+
+int liveClassifieds() {
+    return g_liveClassifieds.load();
 }
 
 int socketDepth() {

@@ -7,3 +7,11 @@ add_library(platform_valuelib STATIC ${_vl_sources})
 target_include_directories(platform_valuelib PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(platform_valuelib PUBLIC zu_vor zu_engine PRIVATE zu_warnings)
 set_property(GLOBAL APPEND PROPERTY ZU_PLATFORM_LAYERS platform_valuelib)
+
+# The same layer as a shared library of its own, for the loadable module kestrort.out, which
+# needs it: its uses of the variant value resolve against the module when both are loaded.
+add_library(platform_valuelib_shared SHARED ${_vl_sources})
+target_include_directories(platform_valuelib_shared PRIVATE $<TARGET_PROPERTY:platform_valuelib,INCLUDE_DIRECTORIES>)
+target_compile_definitions(platform_valuelib_shared PRIVATE $<TARGET_PROPERTY:platform_valuelib,COMPILE_DEFINITIONS>)
+target_link_libraries(platform_valuelib_shared PRIVATE zu_warnings)
+set_target_properties(platform_valuelib_shared PROPERTIES OUTPUT_NAME zuvaluelib)

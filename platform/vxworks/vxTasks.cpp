@@ -398,6 +398,18 @@ bool spawnRecordByName(const char* name, SpawnRecord& out) {
     return false;
 }
 
+int runningTasks() {
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.m);
+    int running = 0;
+    for (const auto& entry : reg.live) {
+        if (entry.second->spawned) {
+            ++running;
+        }
+    }
+    return running;
+}
+
 bool waitTaskEnd(TASK_ID id, int timeoutMs) {
     Registry& reg = registry();
     std::unique_lock<std::mutex> lock(reg.m);

@@ -82,6 +82,8 @@ void failNext(const std::string& function, std::int32_t status, int count = 1);
 
 // Start-up depth of the socket layer.
 int socketDepth();
+// Classifieds objects made by CreateWendoClassifieds and not yet released.
+int liveClassifieds();
 // The port the front end listens on, 0 when it does not.
 std::uint16_t boundPort();
 

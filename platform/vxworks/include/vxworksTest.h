@@ -42,6 +42,9 @@ bool spawnRecord(TASK_ID id, SpawnRecord& out);
 // The record of the latest task spawned with that name; false when there is none.
 bool spawnRecordByName(const char* name, SpawnRecord& out);
 
+// The number of spawned tasks still running (adopted threads do not count).
+int runningTasks();
+
 // Waits (at most timeoutMs) until the spawned task has ended; true when it has.
 bool waitTaskEnd(TASK_ID id, int timeoutMs);
 

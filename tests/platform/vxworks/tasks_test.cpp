@@ -366,3 +366,34 @@ TEST(Tasks, ErrnoIsTheThreadsOwn) {
     EXPECT_EQ(99, other);
     EXPECT_EQ(7, errnoGet());
 }
+
+TEST(Tasks, RunningTasksCountsSpawnedTasksUntilTheyEnd) {
+    const int before = vxtest::runningTasks();
+    SEM_ID releaseA = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+    SEM_ID releaseB = semBCreate(SEM_Q_FIFO, SEM_EMPTY);
+    ASSERT_NE(nullptr, releaseA);
+    ASSERT_NE(nullptr, releaseB);
+    const TASK_ID first = spawn("tCountedA", [releaseA] { semTake(releaseA, vxsupport::kBoundTicks); });
+    const TASK_ID second = spawn("tCountedB", [releaseB] { semTake(releaseB, vxsupport::kBoundTicks); });
+    ASSERT_NE(TASK_ID_ERROR, first);
+    ASSERT_NE(TASK_ID_ERROR, second);
+    EXPECT_EQ(before + 2, vxtest::runningTasks());
+
+    // A thread the kernel adopts is no spawned task.
+    int seenByAdopted = 0;
+    std::thread adopted([&] {
+        taskIdSelf();
+        seenByAdopted = vxtest::runningTasks();
+    });
+    adopted.join();
+    EXPECT_EQ(before + 2, seenByAdopted);
+
+    ASSERT_EQ(OK, semGive(releaseA));
+    ASSERT_TRUE(ended(first));
+    EXPECT_EQ(before + 1, vxtest::runningTasks());
+    ASSERT_EQ(OK, semGive(releaseB));
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(before, vxtest::runningTasks());
+    semDelete(releaseA);
+    semDelete(releaseB);
+}

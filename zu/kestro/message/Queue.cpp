@@ -1,5 +1,6 @@
 #include "zu/kestro/message/Queue.h"
 
+#include "zu/kestro/message/MessageCount.h"
 #include "zu/kestro/message/MessageSource.h"
 #include "zu/kestro/message/QueueFactory.h"
 #include "zu/kestro/message/ReceiverRecord.h"
@@ -54,9 +55,13 @@ void AnswerAfterFailure(MessageSource* source) noexcept {
 } // namespace
 
 Queue::Queue(int maxSize, unsigned int id)
-    : m_maxSize(maxSize), m_id(id), m_notEmpty(true, false), m_owner(zu::vor::osdep::GetCurrentThreadID()) {}
+    : m_maxSize(maxSize), m_id(id), m_notEmpty(true, false), m_owner(zu::vor::osdep::GetCurrentThreadID()) {
+    CountQueueMade();
+}
 
-Queue::~Queue() = default;
+Queue::~Queue() {
+    CountQueueGone();
+}
 
 void Queue::push(QueuedMessage& entry) {
     if (m_released) {

@@ -1,5 +1,6 @@
 #include "zu/kestro/message/QueuedMessage.h"
 
+#include "zu/kestro/message/MessageCount.h"
 #include "zu/kestro/message/MessageSource.h"
 #include "zu/kestro/message/ReceiverRecord.h"
 
@@ -49,6 +50,9 @@ QueuedMessage& QueuedMessage::operator=(const QueuedMessage& other) {
         m_source = other.m_source;
         m_record = other.m_record;
         m_message.swap(copy);
+        if (m_source != nullptr || m_record != nullptr) {
+            CountQueuedMessageMade();
+        }
     }
     return *this;
 }
@@ -58,6 +62,9 @@ QueuedMessage::~QueuedMessage() {
 }
 
 void QueuedMessage::count() noexcept {
+    if (m_record != nullptr || m_source != nullptr) {
+        CountQueuedMessageMade();
+    }
     if (m_record != nullptr) {
         m_record->addEntry();
     }
@@ -71,6 +78,9 @@ void QueuedMessage::drop() noexcept {
     MessageSource* source = m_source;
     m_record = nullptr;
     m_source = nullptr;
+    if (record != nullptr || source != nullptr) {
+        CountQueuedMessageGone();
+    }
     if (record != nullptr) {
         record->dropEntry();
     }

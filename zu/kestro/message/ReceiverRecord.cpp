@@ -1,6 +1,7 @@
 #include "zu/kestro/message/ReceiverRecord.h"
 
 #include "zu/kestro/message/IReceiver.h"
+#include "zu/kestro/message/MessageCount.h"
 #include "zu/kestro/message/MessageSource.h"
 #include "zu/kestro/message/Queue.h"
 #include "zu/vor/osdep/ScopedLock.h"
@@ -12,9 +13,11 @@ namespace message {
 ReceiverRecord::ReceiverRecord(Queue* queue, IReceiver* receiver) noexcept
     : m_queue(queue), m_receiver(receiver) {
     m_queue->addRecord();
+    CountReceiverMade();
 }
 
 ReceiverRecord::~ReceiverRecord() {
+    CountReceiverGone();
     m_queue->dropRecord();
 }
 
