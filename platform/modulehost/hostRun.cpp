@@ -51,6 +51,9 @@ int WaitForStop(const HostOptions& options) {
             }
             wait.tv_sec = static_cast<time_t>(left);
             wait.tv_nsec = static_cast<long>((left - static_cast<double>(wait.tv_sec)) * 1e9);
+            if (wait.tv_nsec > 999999999L) {
+                wait.tv_nsec = 999999999L;
+            }
         }
         // Unblocks the two signals and waits in one step, so that none is lost in between.
         ::pselect(0, nullptr, nullptr, nullptr, options.timed ? &wait : nullptr, &open);

@@ -325,7 +325,8 @@ TEST_F(ZuRtHost, StopSignalsEndTheRunCleanly) {
 
 #ifdef ZU_RT_HOST_HAS_KESTRORT
 // The engine itself, loaded from this build's kestrort.out on a fresh root and then on that root
-// again: its version record and its own start and stop events between the host's lines.
+// again: its version record and its own start and stop events between the host's lines; then
+// stopped by SIGINT.
 TEST_F(ZuRtHost, TheEngineStartsAndStops) {
     std::string root;
     for (int run = 0; run < 2; ++run) {
@@ -359,6 +360,13 @@ TEST_F(ZuRtHost, TheEngineStartsAndStops) {
                              "zu-rt-host: stopped; the clean-up took "}));
         EXPECT_TRUE(InOrder(host.output, {"zu-rt-host: running, Ctrl-C stops\n", "zu-rt-host: stopping"}));
     }
+    // Ctrl-C while the engine runs, on that root once more.
+    HostProcess host(work(), tmp(), {"--root", root});
+    ASSERT_TRUE(host.readUntil("ZU Fervane started.")) << host.output;
+    host.signal(SIGINT);
+    EXPECT_EQ(0, host.finish()) << host.output;
+    EXPECT_TRUE(InOrder(host.output, {"ZU Fervane started.", "zu-rt-host: stopping on SIGINT\n",
+                                      "ZU Fervane stopped.", "zu-rt-host: stopped; the clean-up took "}));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp()), fs::directory_iterator()));
 }
 #endif
