@@ -4,3 +4,8 @@ set(_zel_plugin_source ${CMAKE_CURRENT_LIST_DIR}/StorageObserver_test.cpp)
 zu_add_gtest(zu_kestro_plugin_zel_StorageObserver_test SOURCES ${_zel_plugin_source} LIBS zu_product_for_tests)
 zu_add_zel_modules(zu_kestro_plugin_zel_StorageObserver_test)
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_zel_plugin_source})
+
+set(_zel_plugin_manager_source ${CMAKE_CURRENT_LIST_DIR}/PlugInManager_test.cpp)
+zu_add_gtest(zu_kestro_plugin_zel_PlugInManager_test SOURCES ${_zel_plugin_manager_source} LIBS zu_product_for_tests)
+zu_add_zel_modules(zu_kestro_plugin_zel_PlugInManager_test)
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_zel_plugin_manager_source})
