@@ -6,6 +6,7 @@
 //   tools/make-seed
 //
 // which runs this test with ZU_WRITE_SEED naming the file to write.
+#include "ConfigurationDouble.h"
 #include "support/monads/TagAttributeSets.h"
 #include "zu/kestro/config/zel/ConfigurationFixture.h"
 #include "zu/kestro/config/zel/Connection.h"
@@ -15,6 +16,7 @@
 #include "zu/kestro/config/zel/Process.h"
 #include "zu/kestro/config/zel/Project.h"
 #include "zu/kestro/monad/AttributeError.h"
+#include "zu/kestro/plugin/zel/PlugInManager.h"
 #include "zu/monads/tag/TagAttributeDictionary.h"
 #include "zu/monads/tag/TagMonadClass.h"
 #include "zu/security/AccessRights.h"
@@ -175,6 +177,16 @@ std::string ReadFile(const std::string& path) {
 
 class DefaultConfiguration : public zelstore::ConfigurationFixture {
 protected:
+    // A store made from the checked-in seed, reached by a new connection.
+    void fromSeed() {
+        configuration.reset();
+        c.reset();
+        ::unlink(c.storePath().c_str());
+        const std::string seed = checkedIn();
+        ASSERT_FALSE(seed.empty());
+        std::ofstream(c.seedPath(), std::ios::binary | std::ios::trunc) << seed;
+        configuration.reset(new zel::Configuration());
+    }
     void TearDown() override {
         ::unlink(c.seedPath().c_str());
         ConfigurationFixture::TearDown();
@@ -202,14 +214,7 @@ TEST_F(DefaultConfiguration, TheCheckedInSeedIsWhatTheGeneratorWrites) {
 }
 
 TEST_F(DefaultConfiguration, TheSeedMakesTheStoreWithValidTags) {
-    configuration.reset();
-    c.reset();
-    ::unlink(c.storePath().c_str());
-    const std::string seed = checkedIn();
-    ASSERT_FALSE(seed.empty());
-    std::ofstream(c.seedPath(), std::ios::binary | std::ios::trunc) << seed;
-    configuration.reset(new zel::Configuration());
-
+    fromSeed();
     zel::Kestro kestro = config().findKestro();
     const zu::vor::Vector<zel::Project> projects = kestro.getProjects();
     ASSERT_EQ(1u, projects.size());
@@ -241,6 +246,30 @@ TEST_F(DefaultConfiguration, TheSeedMakesTheStoreWithValidTags) {
     EXPECT_EQ((std::map<std::u16string, bool>{{u"Plant", true}, {u"Utility", true}, {u"Spare", false}}),
               deployed);
     EXPECT_EQ(7u, tags);
+}
+
+// The storage plug-in over the seed, with the recording configuration: both deployed processes
+// load with their folders, tags and connection, the undeployed one not, and nothing fails.
+TEST_F(DefaultConfiguration, ThePlugInLoadsTheDeployedProcessesOfTheSeed) {
+    fromSeed();
+    zelload::RecordingConfiguration recording;
+    zelload::RecordingHost host(&recording);
+    {
+        zu::kestro::plugin::zel::PlugInManager plugIn(&host, nullptr);
+        plugIn.loadInitialConfig();
+        host.drain();
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"0 \\\\.\\Plant: Loaded process.", "0 \\\\.\\Utility: Loaded process."}),
+        host.events);
+    std::map<std::string, int> made;
+    for (const std::string& call : recording.calls)
+        ++made[call.substr(0, call.find('('))];
+    EXPECT_EQ(1, made["loadSystemProcess"]);
+    EXPECT_EQ(2, made["newProcess2"]);
+    EXPECT_EQ(1, made["newFolder"]);
+    EXPECT_EQ(6, made["newMonad"]);
+    EXPECT_EQ(1, made["addConnection"]);
 }
 
 } // namespace
