@@ -63,6 +63,8 @@ public:
     NodeBody* getBody() const noexcept { return body; }
     Subsystem* getSubsystem() const noexcept { return subsystem; }
     std::uint32_t getConfigType() const noexcept { return configType; }
+    // A change of owner alone: the body stays, nothing is told.
+    void setConfigType(std::uint32_t type) noexcept { configType = type; }
     std::uint32_t getObjectId() const noexcept { return objectId; }
     const ChildMap& getChildren() const noexcept { return children; }
     std::uint32_t getHandleCount() const noexcept { return handleCount; }

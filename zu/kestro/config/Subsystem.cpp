@@ -10,6 +10,7 @@
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
 #include "zu/kestro/config/ObjectIndex.h"
+#include "zu/kestro/config/OnDemandConnection.h"
 #include "zu/kestro/config/Process.h"
 #include "zu/kestro/main/PlugInLoader.h"
 #include "zu/kestro/plugin/GetPlugInID.h"
@@ -41,11 +42,6 @@ constexpr const zu::vor::WChar k_RootName[] = u"root";
 
 [[noreturn]] void ThrowBadPath(std::uint32_t line) {
     throw zu::vor::exception::InvalidArgument2("Bad path", k_SourceFile, line);
-}
-
-// The tree operations that come with the creating, changing and browsing of nodes.
-[[noreturn]] void ThrowNotBuilt(std::uint32_t line) {
-    throw zu::vor::exception::NotImplemented(k_SourceFile, line);
 }
 
 [[noreturn]] void ThrowTypeNotRegistered(std::uint32_t line) {
@@ -260,30 +256,17 @@ Subsystem::~Subsystem() {
     impl->finish();
 }
 
-IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
-                                      const WendoURL&, bool) {
-    ThrowNotBuilt(__LINE__);
+IConnection* Subsystem::newConnection(IDataItem* item, StreamDataType type, std::uint32_t flags,
+                                      const WendoURL& slavePath, const WendoURL& contextPath,
+                                      bool createsTag) {
+    return newConnection(item, type, flags, slavePath, contextPath, 0, createsTag);
 }
 
-zu::security::ACL Subsystem::getEffectiveACL(const WendoURL&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-IConnection* Subsystem::newConnection(IDataItem*, StreamDataType, std::uint32_t, const WendoURL&,
-                                      const WendoURL&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::browseFolder(const WendoURL&, zu::vor::Vector<BrowseItem>&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::getItem(const WendoURL&, BrowseItem&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-BrowseItem Subsystem::getRootItem() {
-    ThrowNotBuilt(__LINE__);
+IConnection* Subsystem::newConnection(IDataItem* item, StreamDataType type, std::uint32_t flags,
+                                      const WendoURL& slavePath, const WendoURL& contextPath,
+                                      std::uint32_t clientPlugInId, bool createsTag) {
+    return new OnDemandConnection(*this, item, type, flags, slavePath, contextPath, createsTag,
+                                  clientPlugInId);
 }
 
 const DatabaseParams& Subsystem::getLoggingDatabase(const WideString& name) const {
@@ -322,24 +305,6 @@ const plugin::AuthLibraryHandle& Subsystem::getAuthLibrary() const {
     return impl->authLibrary;
 }
 
-std::uint32_t Subsystem::newProcess2(const WideString&, bool, const DatabaseParams&, bool,
-                                     const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                     std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess2(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
-                               std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess2(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                               const zu::vor::RelTime&, std::uint32_t, std::uint32_t, const VarData&,
-                               std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
 const zu::vor::Vector<MonadClassRecord>& Subsystem::getClassInfo() const {
     return impl->classInfo;
 }
@@ -353,109 +318,6 @@ void Subsystem::endUpdates(std::uint32_t configType) {
     if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, configType)) {
         commitIfDirty(configType);
     }
-}
-
-std::uint32_t Subsystem::newProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                    const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                    std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess(const WideString&, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyProcess(std::uint32_t, bool, const DatabaseParams&, bool, const DatabaseParams&,
-                              const zu::vor::RelTime&, std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newMonad(const WendoURL&, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newMonad(std::uint32_t, const WideString&, const WideString&, const VarData&,
-                                  const VarData&, std::uint32_t, bool) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyMonad(const WendoURL&, const WideString&, const VarData&, const VarData&,
-                            std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::modifyMonad(std::uint32_t, const WideString&, const VarData&, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(const WendoURL&, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::newFolder(std::uint32_t, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::addConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-std::uint32_t Subsystem::addConnection(const WendoURL&, std::uint32_t, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeConnection(const WendoURL&, const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeNode(const WendoURL&, bool, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeNode(std::uint32_t, bool, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::removeObject(std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::moveNode(const WendoURL&, const WendoURL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::moveNode(std::uint32_t, std::uint32_t, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::renameNode(const WendoURL&, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::renameNode(std::uint32_t, const WideString&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::setACL(const WendoURL&, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::setACL(std::uint32_t, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-const zu::security::ACL& Subsystem::getACL(const WendoURL&) {
-    ThrowNotBuilt(__LINE__);
-}
-
-const zu::security::ACL& Subsystem::getACL(std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
-}
-
-void Subsystem::loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
@@ -472,12 +334,6 @@ zu::vor::Interface* Subsystem::getInterface(std::uint32_t id) {
     default:
         return nullptr;
     }
-}
-
-std::uint32_t Subsystem::doNewProcess(const WideString&, bool, const DatabaseParams&, bool,
-                                      const DatabaseParams&, const zu::vor::RelTime&, std::uint32_t,
-                                      std::uint32_t, const VarData&, std::uint32_t) {
-    ThrowNotBuilt(__LINE__);
 }
 
 void Subsystem::loadConfiguration(main::PlugInLoader* loader) {

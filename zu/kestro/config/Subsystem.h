@@ -57,6 +57,10 @@ namespace timer {
 class TimerQ;
 } // namespace timer
 
+namespace monad {
+class IAttributeBrowser;
+} // namespace monad
+
 namespace plugin {
 class IPlugInRx;
 class IRealTimeClientPlugIn;
@@ -180,6 +184,13 @@ public:
                                        const zu::vor::RelTime& dataLoggerTime, std::uint32_t dataLoggerId,
                                        std::uint32_t saveMinutes, const VarData& dataLoggerSettings,
                                        std::uint32_t configType);
+
+    // The default attribute set that browser describes at path (empty: the whole set): a value
+    // attribute's default, a dictionary of its members' sets (members without one left out),
+    // nothing for an optional dictionary without default or an unknown kind. path is extended
+    // for each member and restored.
+    static VarData buildDefaultAttributes(monad::IAttributeBrowser& browser,
+                                          zu::vor::Vector<WideString>& path);
 
     // Start: every configuration plug-in of loader loads its configuration, in ascending id;
     // then the process "System" is made unless the computer has a child of that name. What a

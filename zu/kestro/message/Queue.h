@@ -28,6 +28,8 @@ namespace zu {
 namespace kestro {
 namespace message {
 
+struct QueueTestAccess;
+
 class Queue : public IProcessor, private QueueFactoryMixin {
 public:
     struct StateReceiverRecord {
@@ -69,6 +71,8 @@ protected:
     ~Queue() override;
 
 private:
+    friend struct QueueTestAccess;
+
     // Lock held, an entry queued: delivers the oldest and hands its message to `delivered`.
     void deliverOne(MessagePtr& delivered);
     void updateStateReceivers();

@@ -4,6 +4,7 @@
 #include "zu/kestro/monad/IMonadRx.h"
 #include "zu/monads/tag/ItemBrowser.h"
 #include "zu/monads/tag/TagAttributeDictionary.h"
+#include "zu/monads/tag/TagMonad.h"
 
 #include <cstdint>
 #include <iterator>
@@ -520,16 +521,15 @@ AttributeInfo TagMonadClass::getAttributeInfo(const Vector<WideString>& path) {
     return info;
 }
 
-zu::kestro::monad::IMonad* TagMonadClass::newMonad(zu::kestro::monad::IMonadRx* host, const VarData&,
-                                                   const VarData&) {
+zu::kestro::monad::IMonad* TagMonadClass::newMonad(zu::kestro::monad::IMonadRx* host,
+                                                   const VarData& attributes, const VarData& state) {
     if (!m_queueStaticsSet) {
         // Every self-posting part of a tag registers on the engine's queue named here.
         zu::kestro::message::KestroMessageQueueMixin::setQueueFactory(host->getQueueFactory());
         zu::kestro::message::KestroMessageQueueMixin::setKestroQueueID(host->getQueueID());
         m_queueStaticsSet = true;
     }
-    // The tag itself is not built yet.
-    return nullptr;
+    return new TagMonad(this, attributes, host, state);
 }
 
 zu::kestro::monad::ClassInfo TagMonadClass::getClassInfo() {

@@ -76,7 +76,8 @@ public:
     // The description at path; a path without an entry gets the base's record.
     zu::kestro::monad::AttributeInfo
     getAttributeInfo(const zu::vor::Vector<zu::vor::WideString>& path) override;
-    // Sets the queue statics from host at the first call of this object. No tag is made yet: null.
+    // Sets the queue statics from host at the first call of this object, then a new tag; what
+    // the tag's construction throws passes on.
     zu::kestro::monad::IMonad* newMonad(zu::kestro::monad::IMonadRx* host, const VarData& attributes,
                                         const VarData& state) override;
     // The base's record named "tag", with codeList1 = 4, 5, 6.

@@ -2,9 +2,12 @@
 
 #include "zu/vor/osdep/DebugOutput.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
+#include "zu/vor/osdep/EventLoggerTest.h"
+#include "zu/vor/osdep/OSException.h"
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 
 namespace zu {
 namespace vor {
@@ -31,13 +34,28 @@ const char* TypeText(EventLogger::EventType type) noexcept {
     }
 }
 
+std::atomic<EventLoggerFailure> g_failureForTest{EventLoggerFailure::None};
+
+void FailForTest(EventLoggerFailure osException, EventLoggerFailure standard) {
+    const EventLoggerFailure failure = g_failureForTest.load(std::memory_order_relaxed);
+    if (failure == osException) {
+        throw OSException(NarrowString("Event logger failure for a test"), 0);
+    }
+    if (failure == standard) {
+        throw std::runtime_error("Event logger failure for a test");
+    }
+}
+
 } // namespace
 
-EventLogger::EventLogger(const WideString& name) : m_name(name) {}
+EventLogger::EventLogger(const WideString& name) : m_name(name) {
+    FailForTest(EventLoggerFailure::ConstructionOSException, EventLoggerFailure::ConstructionStandard);
+}
 
 EventLogger::~EventLogger() = default;
 
 void EventLogger::reportEvent(EventType type, const WideString& text) {
+    FailForTest(EventLoggerFailure::ReportOSException, EventLoggerFailure::ReportStandard);
     const std::int32_t level = ShowEvents().load(std::memory_order_relaxed);
     if (level != 2 && !(level == 1 && type == Error)) {
         return;
@@ -48,6 +66,10 @@ void EventLogger::reportEvent(EventType type, const WideString& text) {
     // Keeps event lines in order with the console log's, which are written at once, where
     // standard output is buffered.
     std::fflush(stdout);
+}
+
+EventLoggerFailure SetEventLoggerFailureForTest(EventLoggerFailure failure) noexcept {
+    return g_failureForTest.exchange(failure);
 }
 
 std::int32_t ShowEventsForTest() noexcept {

@@ -424,9 +424,10 @@ TEST_F(ServicesTest, NoSystemProcessIsAddedWhenAPlugInMadeOne) {
         subsystem.reset();
         loader = PlugInLoaderTestAccess::makeEmpty();
     }
-    // Without the test's table the start reaches the system process, which is still to come.
+    // Without the test's table the start makes the system process.
     Subsystem plain(&host, nullptr);
-    EXPECT_THROW(plain.loadConfiguration(loader.get()), zu::vor::exception::NotImplemented);
+    plain.loadConfiguration(loader.get());
+    EXPECT_TRUE(Node::IsProcess(plain.getComputerNode()->findChild(k_ProjectProcessName)));
 }
 
 TEST_F(ServicesTest, ClientPlugInsById) {

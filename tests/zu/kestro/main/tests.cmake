@@ -26,3 +26,32 @@ zu_add_test_plugin(noentry BadEntry.cpp ZU_TEST_PLUGIN_NO_ENTRY)
 zu_add_test_plugin(nullentry BadEntry.cpp)
 zu_add_test_plugin(throwing BadEntry.cpp ZU_TEST_PLUGIN_THROWING)
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_main_tests}/PlugInLoader_test.cpp)
+
+# The engine object's test: carried plug-ins faked by the test, plug-in modules and a faulty
+# monad library in a store beside the system directory, and the serial-port module pvserial.out
+# in the store, which a case copies into the working directory (where a bare module name is
+# found) when it wants the module present.
+set(_engine_test zu_kestro_main_Kestro_test)
+set(_engine_root "${CMAKE_BINARY_DIR}/testroot/${_engine_test}")
+zu_add_gtest(${_engine_test} SOURCES ${_main_tests}/Kestro_test.cpp LIBS zu_product_for_tests)
+set_target_properties(${_engine_test} PROPERTIES ENABLE_EXPORTS ON)
+set_tests_properties(${_engine_test} PROPERTIES WORKING_DIRECTORY ${_engine_root})
+foreach(_word diska diskb)
+    zu_add_test_module(${_engine_test}_${_word} TEST ${_engine_test} OUTPUT_NAME zu_kestro_plugin_${_word}
+        SOURCES ${_main_tests}/modules/WithoutPlugIn2.cpp)
+    set_target_properties(${_engine_test}_${_word} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${_engine_root}/c/zu-rt/store")
+    target_compile_definitions(${_engine_test}_${_word} PRIVATE ZU_TEST_PLUGIN_WORD=${_word})
+endforeach()
+zu_add_test_module(${_engine_test}_serial TEST ${_engine_test} OUTPUT_NAME pvserial
+    SOURCES ${_main_tests}/modules/SerialPortModule.cpp)
+zu_add_test_module(${_engine_test}_faulty TEST ${_engine_test} OUTPUT_NAME Faulty SUFFIX .mnd
+    SOURCES ${_main_tests}/modules/FaultyMonadLibrary.cpp)
+set_target_properties(${_engine_test}_serial ${_engine_test}_faulty PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${_engine_root}/c/zu-rt/store")
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_main_tests}/Kestro_test.cpp)
+# The case without the serial-port module in a process of its own, before any case has loaded it.
+add_test(NAME ${_engine_test}_noserial COMMAND ${_engine_test}
+    --gtest_filter=KestroTest.WithoutTheSerialModuleThereIsNoOverlordAndNoEvent)
+set_tests_properties(${_engine_test}_noserial PROPERTIES TIMEOUT 600 WORKING_DIRECTORY ${_engine_root}
+    ENVIRONMENT "${ZU_TEST_ENVIRONMENT};ZU_RT_ROOT=${_engine_root};ZU_TEST_TMP=${_engine_root}")
+set_tests_properties(${_engine_test} ${_engine_test}_noserial PROPERTIES RESOURCE_LOCK ${_engine_test})

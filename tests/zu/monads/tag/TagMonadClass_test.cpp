@@ -7,6 +7,7 @@
 #include "support/monads/TagAttributeSets.h"
 
 #include "zu/kestro/IOfflineItemBrowser.h"
+#include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/message/KestroMessageQueueMixin.h"
 #include "zu/kestro/message/QueueFactory.h"
 #include "zu/kestro/monad/IMonad.h"
@@ -351,23 +352,35 @@ TEST_F(TagMonadClassTest, ClassRecord) {
 TEST_F(TagMonadClassTest, NewMonadSetsTheQueueStaticsOncePerClassObject) {
     zu::kestro::message::QueueFactory firstFactory;
     zu::kestro::message::QueueFactory secondFactory;
-    testsupport::FakeMonadHost first(&firstFactory, 11, zu::vor::WendoURL());
-    testsupport::FakeMonadHost second(&secondFactory, 22, zu::vor::WendoURL());
+    zu::kestro::message::IProcessor* firstQueue = firstFactory.newQueue(true, 8);
+    zu::kestro::message::IProcessor* secondQueue = secondFactory.newQueue(true, 8);
+    testsupport::FakeMonadHost first(&firstFactory, firstQueue->getID(), zu::vor::WendoURL());
+    testsupport::FakeMonadHost second(&secondFactory, secondQueue->getID(), zu::vor::WendoURL());
     const VarData attributes = Dict({{Id(10), VarData(2.0)}});
+    // Each call makes a tag, which registers its connection poster on the queue the statics name.
+    auto made = [&](ClassHolder& tag, testsupport::FakeMonadHost& host) {
+        zu::kestro::monad::IMonad* monad = tag->newMonad(&host, attributes, VarData());
+        EXPECT_NE(nullptr, monad);
+        if (monad != nullptr) {
+            monad->release();
+        }
+    };
     {
         ClassHolder tag;
-        EXPECT_EQ(nullptr, tag->newMonad(&first, attributes, VarData()));
+        made(tag, first);
         EXPECT_EQ(&firstFactory, KestroMessageQueueMixin::queueFactory_);
-        EXPECT_EQ(11u, KestroMessageQueueMixin::kestroQueueID_);
-        EXPECT_EQ(nullptr, tag->newMonad(&second, attributes, VarData()));
+        EXPECT_EQ(firstQueue->getID(), KestroMessageQueueMixin::kestroQueueID_);
+        made(tag, second);
         EXPECT_EQ(&firstFactory, KestroMessageQueueMixin::queueFactory_);
-        EXPECT_EQ(11u, KestroMessageQueueMixin::kestroQueueID_);
+        EXPECT_EQ(firstQueue->getID(), KestroMessageQueueMixin::kestroQueueID_);
     }
     // A new class object sets them again.
     ClassHolder again;
-    EXPECT_EQ(nullptr, again->newMonad(&second, attributes, VarData()));
+    made(again, second);
     EXPECT_EQ(&secondFactory, KestroMessageQueueMixin::queueFactory_);
-    EXPECT_EQ(22u, KestroMessageQueueMixin::kestroQueueID_);
+    EXPECT_EQ(secondQueue->getID(), KestroMessageQueueMixin::kestroQueueID_);
+    firstQueue->release();
+    secondQueue->release();
 }
 
 TEST_F(TagMonadClassTest, OfflineBrowserOfTheAttributes) {
