@@ -1,8 +1,10 @@
 #include "zu/monads/tag/InputDataItem.h"
 
 #include "zu/monads/tag/BooleanOf.h"
+#include "zu/monads/tag/IValueCache.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/monads/tag/TagMonad.h"
+#include "zu/monads/tag/ValueRoad.h"
 
 namespace zu {
 namespace monads {
@@ -100,8 +102,11 @@ template <typename T>
 void InputDataItem<T>::onTimeGroupChange(ITimeGroup*) {}
 
 template <typename T>
-void InputDataItem<T>::write(const T&, const AbsTime&) {
-    // A source value is dropped until the value road takes it.
+void InputDataItem<T>::write(const T& value, const AbsTime& time) {
+    // Off scan the source stays connected, but its values are dropped (breaks and escapes are not).
+    if (m_tag->isOnScan()) {
+        takeValue(*m_tag, value, time);
+    }
 }
 
 template <typename T>
@@ -126,8 +131,19 @@ IStream* InputDataItem<T>::getReadable() {
 }
 
 template <typename T>
-bool InputDataItem<T>::read(T&, AbsTime&) {
-    return false; // clients' values reach the source once the value road takes them
+bool InputDataItem<T>::read(T& value, AbsTime& time) {
+    // What a client wrote, with the writer's time, scaled back to the source's units; nothing is
+    // converted, recorded or cached.
+    IOutputDataItem* output = m_tag->getOutputItem();
+    if (output == nullptr) {
+        return false;
+    }
+    T written = ValueRoad<T>::empty();
+    if (!output->getValue(written, time)) {
+        return false;
+    }
+    value = ValueRoad<T>::reverseScale(*m_tag, written, nullptr);
+    return true;
 }
 
 template <typename T>
@@ -174,14 +190,41 @@ IDataItem* InputDataItem<T>::getDataItem() {
 
 template <typename T>
 void InputDataItem<T>::setActive(bool active) {
-    // Only the activation until the value road reads the source's current value and quality.
     if (m_source == nullptr) {
         return;
     }
-    if (active) {
-        m_source->activate();
-    } else {
+    if (!active) {
         m_source->deactivate();
+        return;
+    }
+    m_source->activate();
+    m_tag->refreshBrowseOptions();
+
+    // The source's current value (off scan it is not taken).
+    AbsTime time = AbsTime::min;
+    T value = ValueRoad<T>::empty();
+    if (getValue(value, time) && m_tag->isOnScan()) {
+        takeValue(*m_tag, value, time);
+    }
+
+    // Its current quality and status. A source that answers the 64-bit quality is not asked for
+    // the 32-bit one.
+    VarData payload;
+    AbsTime escapeTime = AbsTime::min;
+    bool changed = false;
+    if (getEscape(zu::kestro::StreamBaseType::k_EscapeQuality64, payload, escapeTime)) {
+        m_tag->onSourceEscape(zu::kestro::StreamBaseType::k_EscapeQuality64, payload, escapeTime, false);
+        changed = true;
+    } else if (getEscape(zu::kestro::StreamBaseType::k_EscapeQuality, payload, escapeTime)) {
+        m_tag->onSourceEscape(zu::kestro::StreamBaseType::k_EscapeQuality, payload, escapeTime, false);
+        changed = true;
+    }
+    if (getEscape(zu::kestro::StreamBaseType::k_EscapeStatus, payload, escapeTime)) {
+        m_tag->onSourceEscape(zu::kestro::StreamBaseType::k_EscapeStatus, payload, escapeTime, true);
+        changed = true;
+    }
+    if (changed) {
+        m_tag->getQualityManager().publish();
     }
 }
 
@@ -196,8 +239,13 @@ bool InputDataItem<T>::hasWritableStream() const {
 }
 
 template <typename T>
-void InputDataItem<T>::writeValueFromCacheToSource(IValueCache*) {
-    // Nothing until the value road writes the cached value to the source.
+void InputDataItem<T>::writeValueFromCacheToSource(IValueCache* cache) {
+    // The value the tag holds, as raw value with its cached time; nothing without one.
+    AbsTime time = AbsTime::min;
+    T value = ValueRoad<T>::empty();
+    if (cache != nullptr && cache->getValue(value, time)) {
+        newValue(ValueRoad<T>::reverseScale(*m_tag, value, nullptr), time);
+    }
 }
 
 template class InputDataItem<double>;

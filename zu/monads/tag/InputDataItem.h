@@ -63,6 +63,7 @@ public:
     // ---- ISink and its writable stream (the source writes into the tag).
     zu::kestro::IStream* getWritable() override;
     void onTimeGroupChange(zu::kestro::ITimeGroup* group) override;
+    // A source value: taken on scan (ValueRoad.h), dropped off scan.
     void write(const T& value, const AbsTime& time) override;
     // The tag's value breaks off.
     void writeBreak(const AbsTime& time) override;
@@ -71,6 +72,7 @@ public:
 
     // ---- ISource and its readable stream (the source pulls what clients write).
     zu::kestro::IStream* getReadable() override;
+    // What the writer connected to the output item holds, scaled back, with the writer's time.
     bool read(T& value, AbsTime& time) override;
     // Asked of the client, through the tag.
     bool readEscape(Command command, VarData& payload, AbsTime& time) override;
@@ -85,6 +87,7 @@ public:
     bool getEscape(Command command, VarData& payload, AbsTime& time) override;
     zu::kestro::ITimeGroup* getSourceTimeGroup() override;
     zu::kestro::IDataItem* getDataItem() override;
+    // Activating also takes the source's current value (on scan), quality and status.
     void setActive(bool active) override;
     bool hasReadableStream() const override;
     bool hasWritableStream() const override;

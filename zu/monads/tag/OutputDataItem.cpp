@@ -1,9 +1,13 @@
 #include "zu/monads/tag/OutputDataItem.h"
 
 #include "zu/monads/tag/BooleanOf.h"
+#include "zu/monads/tag/IDeadband.h"
+#include "zu/monads/tag/IInputDataItem.h"
+#include "zu/monads/tag/IValueCache.h"
 #include "zu/monads/tag/ScopedFlag.h"
 #include "zu/monads/tag/TagDataType.h"
 #include "zu/monads/tag/TagMonad.h"
+#include "zu/monads/tag/ValueRoad.h"
 
 namespace zu {
 namespace monads {
@@ -112,8 +116,25 @@ ITimeGroup* OutputDataItem<T>::getTimeGroup() {
 }
 
 template <typename T>
-bool OutputDataItem<T>::read(T&, AbsTime&) {
-    return false; // a client's read pulls nothing yet
+bool OutputDataItem<T>::read(T& value, AbsTime& time) {
+    IValueCache& cache = *m_tag->getValueCache();
+    IInputDataItem* input = m_tag->getInputItem();
+    if (input == nullptr) {
+        return cache.getValue(value, time); // a memory tag answers what it holds
+    }
+    // A source tag pulls the source's current value and takes it, also off scan, unless it is
+    // what the tag holds already; the answer is what the tag holds afterwards.
+    T raw = ValueRoad<T>::empty();
+    if (!input->getValue(raw, time)) {
+        return false;
+    }
+    Coercer::Result result = Coercer::k_InRange;
+    const T scaled = ValueRoad<T>::scale(*m_tag, raw, result);
+    T cached = ValueRoad<T>::empty();
+    if (!cache.getValue(cached) || !ValueRoad<T>::unchanged(scaled, cached)) {
+        passAndTake(*m_tag, scaled, time, result);
+    }
+    return cache.getValue(value, time);
 }
 
 template <typename T>
@@ -132,8 +153,32 @@ template <typename T>
 void OutputDataItem<T>::onTimeGroupChange(ITimeGroup*) {}
 
 template <typename T>
-void OutputDataItem<T>::write(const T&, const AbsTime&) {
-    // A client's write is dropped until the value road takes it.
+void OutputDataItem<T>::write(const T& value, const AbsTime& time) {
+    IValueCache& cache = *m_tag->getValueCache();
+    // The client deadband tests the value as written, in engineering units.
+    if (const IDeadband* deadband = m_tag->getClientDeadband()) {
+        T cached = ValueRoad<T>::empty();
+        if (cache.getValue(cached) && !ValueRoad<T>::passes(*deadband, value, cached)) {
+            return;
+        }
+    }
+    IInputDataItem* input = m_tag->getInputItem();
+    if (input != nullptr && input->hasWritableStream()) {
+        // To the source only: the value comes back when the source reports it.
+        input->newValue(ValueRoad<T>::reverseScale(*m_tag, value, nullptr), time);
+        return;
+    }
+    const T converted = ValueRoad<T>::convert(*m_tag, value);
+    if (input != nullptr) {
+        // The source cannot be written yet: it gets the value when its writing side connects.
+        cache.setValue(converted, time);
+        return;
+    }
+    // A memory tag takes the value: scaled back and forth, so that coercion clamps it, with the
+    // coercion result of the way back.
+    Coercer::Result reverseResult = Coercer::k_InRange;
+    const T raw = ValueRoad<T>::reverseScale(*m_tag, converted, &reverseResult);
+    takeValue(*m_tag, raw, time, &reverseResult);
 }
 
 template <typename T>

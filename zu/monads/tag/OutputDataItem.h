@@ -64,6 +64,8 @@ public:
     zu::kestro::IStream* getReadable() override;
     // The source's time group, through the tag; null when asked again while asking.
     zu::kestro::ITimeGroup* getTimeGroup() override;
+    // A client's read: a source tag pulls and takes the source's value first (unless unchanged);
+    // the answer is the cached value with its time.
     bool read(T& value, AbsTime& time) override;
     // Commands 0 to 3 are answered by the tag, any other by the source.
     bool readEscape(Command command, VarData& payload, AbsTime& time) override;
@@ -71,6 +73,8 @@ public:
     // ---- ISink and its writable stream (a client writes into the tag).
     zu::kestro::IStream* getWritable() override;
     void onTimeGroupChange(zu::kestro::ITimeGroup* group) override;
+    // A client's write: past the client deadband, to a writable source (scaled back), else
+    // cached for a source that cannot be written yet, else a memory tag's new value.
     void write(const T& value, const AbsTime& time) override;
     // To the source, through the tag.
     void writeBreak(const AbsTime& time) override;

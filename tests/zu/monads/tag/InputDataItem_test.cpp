@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ TEST_F(TagTest, InputItemTakesOnlyTimedStreamsOfItsTypeAndActivatesTheSource) {
         log.clear();
         Join(c.source, input);
         EXPECT_EQ(c.readable, tag->getInputItem()->hasReadableStream());
-        EXPECT_EQ(c.activation, log.names().back());
+        const Calls names = log.names(); // a readable is then asked for the value and quality
+        EXPECT_EQ(1, std::count(names.begin(), names.end(), c.activation));
         EXPECT_EQ(c.quality, qualityOf(*tag));
         Unjoin(c.source, input);
         EXPECT_EQ(8u, qualityOf(*tag));
