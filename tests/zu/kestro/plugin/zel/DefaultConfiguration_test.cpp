@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -184,7 +185,12 @@ protected:
         ::unlink(c.storePath().c_str());
         const std::string seed = checkedIn();
         ASSERT_FALSE(seed.empty());
-        std::ofstream(c.seedPath(), std::ios::binary | std::ios::trunc) << seed;
+        // The store's folder may not exist yet.
+        std::filesystem::create_directories(std::filesystem::path(c.seedPath()).parent_path());
+        std::ofstream out(c.seedPath(), std::ios::binary | std::ios::trunc);
+        out << seed;
+        out.close();
+        ASSERT_TRUE(out.good()) << c.seedPath();
         configuration.reset(new zel::Configuration());
     }
     void TearDown() override {
