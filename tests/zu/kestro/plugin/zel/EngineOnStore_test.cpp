@@ -11,6 +11,7 @@
 #include "zu/kestro/config/zel/Monad.h"
 #include "zu/kestro/config/zel/Process.h"
 #include "zu/kestro/config/zel/YomInitializeTest.h"
+#include "zu/kestro/config/zel/ZelGuid.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
@@ -186,6 +187,31 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     EXPECT_TRUE(undeployed) << output;
     for (const std::string& e : Events(output))
         EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+}
+
+// A restart on the store the first run left: the same processes load again, and the store holds
+// the classes of the last start only.
+TEST_F(EngineOnStore, ARestartLoadsTheSameTreeAndReplacesTheClasses) {
+    namespace zel = zu::kestro::config::zel;
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    std::size_t classes[2] = {0, 0};
+    std::size_t loaded = 0;
+    for (std::size_t run = 0; run < 2; ++run) {
+        testing::internal::CaptureStdout();
+        RunEngine([](zu::kestro::main::KestroImpl&) {});
+        for (const std::string& e : Events(testing::internal::GetCapturedStdout())) {
+            EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+            loaded += e.find("Loaded process.") != std::string::npos ? 1 : 0;
+        }
+        zel::Configuration store;
+        for (const ZELGUID& id : c.objects())
+            if (store.getObject(zel::ToGuid(id)).getType() == zel::Object::k_Class)
+                ++classes[run];
+        EXPECT_EQ(classes[run], store.findKestro().getClasses().size());
+    }
+    EXPECT_EQ(4u, loaded);
+    EXPECT_NE(0u, classes[0]);
+    EXPECT_EQ(classes[0], classes[1]);
 }
 
 } // namespace
