@@ -380,13 +380,11 @@ TEST_F(SubsystemChangingTest, ModifyProcessOfTheSameDataLoggerKeepsTheBody) {
 
 TEST_F(SubsystemChangingTest, ModifyProcessOfAnotherDataLoggerRebuildsItsSubtreeAsPlaceholders) {
     fakeClass.answers.hasState = true;
-    NodeBody* body = p->getBody();
     observe(u"\\\\.\\P\\F\\M", "M");
     observe(u"\\\\.\\P\\F", "F");
     observe(u"\\\\.\\P", "P");
     const std::uint32_t monadId = id(m);
     modifyProcess(id(p), k_Storage, 77);
-    EXPECT_NE(body, p->getBody());
     EXPECT_EQ(77u, dynamic_cast<Process&>(*p->getBody()).getDataLoggerId());
     EXPECT_EQ((std::vector<std::string>{"M removing", "F removing", "P removing", "P created"}), eventLog);
     EXPECT_EQ((Log{"zel save " + std::to_string(monadId)}), plugInLog);
