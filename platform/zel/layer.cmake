@@ -28,3 +28,8 @@ function(zu_add_zel_modules test)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${_sys}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zel_utils_module> $<TARGET_FILE:zel_store_module> ${_sys}/)
 endfunction()
+
+# Both modules also go into every fresh controller root that the host runner makes (read there
+# once every folder is read; nothing reads it without the runner).
+set_property(GLOBAL APPEND PROPERTY ZU_HOST_ROOT_MODULES
+    "zel_utils_module|/c/zu-rt/system/zelutils.out" "zel_store_module|/c/zu-rt/system/zel.out")

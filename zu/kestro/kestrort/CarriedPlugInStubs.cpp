@@ -12,8 +12,3 @@ extern "C" zu::kestro::plugin::IPlugIn*
 zu_kestro_plugin_WendoRTClient_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
     return nullptr;
 }
-
-extern "C" zu::kestro::plugin::IPlugIn*
-zu_kestro_plugin_zel_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
-    return nullptr;
-}

@@ -1,0 +1,217 @@
+// The engine on its own store: the engine object started on the default configuration, with the
+// storage service stand-in made from the checked-in seed, the built-in tag library and the
+// storage plug-in the engine carries.
+#include "zu/kestro/main/Kestro.h"
+
+#include "platform/vxworks/VxTestSupport.h"
+#include "zu/kestro/config/IConfiguration.h"
+#include "zu/kestro/config/zel/Configuration.h"
+#include "zu/kestro/config/zel/Connection.h"
+#include "zu/kestro/config/zel/Kestro.h"
+#include "zu/kestro/config/zel/Monad.h"
+#include "zu/kestro/config/zel/Process.h"
+#include "zu/kestro/config/zel/YomInitializeTest.h"
+#include "zu/kestro/config/zel/ZelGuid.h"
+#include "zu/kestro/message/IProcessor.h"
+#include "zu/vor/WendoURL.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
+
+#include "zelTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The system events on standard output, without the logger's name.
+std::vector<std::string> Events(const std::string& output) {
+    std::vector<std::string> events;
+    std::istringstream in(output);
+    std::string line;
+    const std::string name = "ZU Fervane: ";
+    while (std::getline(in, line))
+        if (line.compare(0, name.size(), name) == 0)
+            events.push_back(line.substr(name.size()));
+    return events;
+}
+
+class EngineOnStore : public ::testing::Test {
+protected:
+    zeltest::Controls& c = zeltest::controls();
+
+    void SetUp() override {
+        zu::kestro::config::zel::test::resetYom();
+        c.reset();
+        ::unlink(c.storePath().c_str());
+        const char* seed = std::getenv("ZU_SEED_SOURCE");
+        ASSERT_NE(nullptr, seed);
+        // The store's folder may not exist yet.
+        std::filesystem::create_directories(std::filesystem::path(c.seedPath()).parent_path());
+        std::ofstream out(c.seedPath(), std::ios::binary | std::ios::trunc);
+        out << ReadFile(seed);
+        out.close();
+        ASSERT_TRUE(out.good()) << c.seedPath();
+    }
+    void TearDown() override {
+        EXPECT_EQ(0u, c.liveReferences()) << "a reference was left";
+        EXPECT_EQ(0, c.initCount()) << "the libraries were not finalised";
+        c.reset();
+        ::unlink(c.storePath().c_str());
+        ::unlink(c.seedPath().c_str());
+    }
+
+    // Builds the engine on a task of its own, its message thread, runs work there with the
+    // main queue drained before and after, and takes the engine down again.
+    static void RunEngine(const std::function<void(zu::kestro::main::KestroImpl&)>& work) {
+        const TASK_ID task = vxsupport::spawn("tEngine", [&work] {
+            zu::kestro::main::KestroImpl engine;
+            Drain(engine);
+            work(engine);
+            Drain(engine);
+        });
+        ASSERT_NE(TASK_ID_ERROR, task);
+        ASSERT_TRUE(vxsupport::ended(task));
+    }
+    static void Drain(zu::kestro::main::KestroImpl& engine) {
+        zeltest::controls().waitDelivered(5000);
+        while (!engine.getMainQueue()->isEmpty())
+            engine.getMainQueue()->process();
+    }
+};
+
+TEST_F(EngineOnStore, TheDefaultConfigurationLoadsWithoutAnError) {
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    testing::internal::CaptureStdout();
+    RunEngine([](zu::kestro::main::KestroImpl&) {});
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> events = Events(output);
+    std::vector<std::string> loaded;
+    for (const std::string& e : events) {
+        EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+        if (e.find("Loaded process.") != std::string::npos)
+            loaded.push_back(e);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Information: \\\\.\\Plant: Loaded process.",
+                                        "Information: \\\\.\\Utility: Loaded process."}),
+              loaded)
+        << output;
+}
+
+bool Is(const zu::vor::WideString& text, const char16_t* expected) {
+    return std::u16string(text.c_str(), text.size()) == expected;
+}
+
+// Whether the engine's tree holds a node at the path.
+bool Holds(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+    try {
+        engine.getIConfiguration()->getACL(zu::vor::WendoURL(path));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The first node of the name among the children, depth first.
+zu::kestro::config::zel::Node Find(const zu::kestro::config::zel::Node& parent, const char16_t* name) {
+    for (const zu::kestro::config::zel::Node& child : parent.getChildren()) {
+        if (Is(child.getName(), name))
+            return child;
+        try {
+            return Find(child, name);
+        } catch (const std::out_of_range&) {
+        }
+    }
+    throw std::out_of_range("no such node");
+}
+
+TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
+    namespace zel = zu::kestro::config::zel;
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    testing::internal::CaptureStdout();
+    bool before = false;
+    bool renamed = false;
+    bool oldName = true;
+    bool undeployed = true;
+    RunEngine([&](zu::kestro::main::KestroImpl& engine) {
+        before = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") && Holds(engine, u"\\\\.\\Utility");
+        {
+            // Another client of the store: its own connection.
+            zel::Configuration other;
+            zel::Kestro kestro = other.findKestro();
+            for (zel::Process process : kestro.getProcesses()) {
+                if (Is(process.getName(), u"Utility"))
+                    process.setDeployed(false);
+                if (!Is(process.getName(), u"Plant"))
+                    continue;
+                zel::Monad pump(Find(process, u"Pump"));
+                pump.setName(u"Motor");
+                VarData attributes = pump.getAttributes();
+                attributes.set(VarData(105.0), VarData(false)); // off scan
+                pump.setAttributes(attributes);
+                zel::Monad label(Find(process, u"Label"));
+                zel::Connection connection = zel::Connection::create(other);
+                connection.setFirstURL(zu::vor::WendoURL(u"\\\\.\\Plant\\Mirror"));
+                connection.setSecondURL(zu::vor::WendoURL(u""));
+                connection.setMonad(label);
+                zu::vor::Vector<zel::Connection> connections = label.getConnections();
+                connections.push_back(connection);
+                label.setConnections(connections);
+            }
+            other.commit();
+        }
+        Drain(engine);
+        renamed = Holds(engine, u"\\\\.\\Plant\\Tank\\Motor");
+        oldName = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump");
+        undeployed = !Holds(engine, u"\\\\.\\Utility");
+    });
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(before);
+    EXPECT_TRUE(renamed) << output;
+    EXPECT_FALSE(oldName) << output;
+    EXPECT_TRUE(undeployed) << output;
+    for (const std::string& e : Events(output))
+        EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+}
+
+// A restart on the store the first run left: the same processes load again, and the store holds
+// the classes of the last start only.
+TEST_F(EngineOnStore, ARestartLoadsTheSameTreeAndReplacesTheClasses) {
+    namespace zel = zu::kestro::config::zel;
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    std::size_t classes[2] = {0, 0};
+    std::size_t loaded = 0;
+    for (std::size_t run = 0; run < 2; ++run) {
+        testing::internal::CaptureStdout();
+        RunEngine([](zu::kestro::main::KestroImpl&) {});
+        for (const std::string& e : Events(testing::internal::GetCapturedStdout())) {
+            EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+            loaded += e.find("Loaded process.") != std::string::npos ? 1 : 0;
+        }
+        zel::Configuration store;
+        for (const ZELGUID& id : c.objects())
+            if (store.getObject(zel::ToGuid(id)).getType() == zel::Object::k_Class)
+                ++classes[run];
+        EXPECT_EQ(classes[run], store.findKestro().getClasses().size());
+    }
+    EXPECT_EQ(4u, loaded);
+    EXPECT_NE(0u, classes[0]);
+    EXPECT_EQ(classes[0], classes[1]);
+}
+
+} // namespace
