@@ -2,6 +2,7 @@
 // console the test reads. Each case gives it an empty working folder and a temporary folder of its
 // own, so that anything written outside the root it names shows up there.
 #include "zuRtHost.h"
+#include "zuRtHostBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,18 @@ TEST_F(ZuRtHost, FreshRootThenTheSameRootAgain) {
     inRoot.erase("zu-rt.ini");
     std::map<std::string, std::string> copied = m_runtimeBefore;
     copied.erase("zu-rt.ini");
+    // And the modules the build keeps for every fresh root, each at its controller path.
+    const zurthost::RootModule rootModules[] = {ZU_RT_HOST_ROOT_MODULES{"", ""}};
+    for (const zurthost::RootModule& m : rootModules) {
+        if (m.file.empty()) {
+            continue;
+        }
+        fs::path at = fs::path(m.controllerPath).relative_path();
+        copied[at.string()] = ReadText(m.file);
+        for (at = at.parent_path(); !at.empty(); at = at.parent_path()) {
+            copied[at.string()] = "<folder>";
+        }
+    }
     EXPECT_EQ(copied, inRoot);
 
     // Again on that root, used as it stands: what the first run saved is there, nothing is added.

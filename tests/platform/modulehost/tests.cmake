@@ -22,5 +22,6 @@ target_compile_definitions(${_mh_run} PRIVATE
 if(TARGET kestrort)
     target_compile_definitions(${_mh_run} PRIVATE ZU_RT_HOST_HAS_KESTRORT)
 endif()
+target_include_directories(${_mh_run} PRIVATE ${CMAKE_BINARY_DIR}/platform/modulehost)
 add_dependencies(${_mh_run} zu-rt-host)
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_mh_tests}/HostParts_test.cpp ${_mh_tests}/ZuRtHost_test.cpp)
