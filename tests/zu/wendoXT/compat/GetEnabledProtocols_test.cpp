@@ -1,13 +1,12 @@
 #include "zu/wendoXT/compat/GetEnabledProtocols.h"
 
+#include "support/RuntimeModules.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
 
 #include "vxworksTest.h"
 #include "zuRtFs.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,40 +21,20 @@ namespace {
 const char k_assertion[] = "zu/wendoXT/compat/GetEnabledProtocols(181): Release Assertion failed: "
                            "you should not disable all protocol modes";
 
-void MakeDirectories(const std::string& path) {
-    for (std::string::size_type at = path.find('/', 1); at != std::string::npos;
-         at = path.find('/', at + 1)) {
-        ::mkdir(path.substr(0, at).c_str(), 0755);
-    }
-    ::mkdir(path.c_str(), 0755);
-}
-
-std::string Module(const char* name) {
-    return zuRtHostPath("/c/zu-rt/system") + "/" + name + ".out";
-}
-
 // The system INI file and the two runtime modules, as a case asks; all removed at the end.
 class Setting {
 public:
-    Setting(const char* ini, bool objectEnvironment, bool socket) {
-        MakeDirectories(zuRtHostPath("/c/zu-rt/system"));
+    Setting(const char* ini, bool objectEnvironment, bool socket) : modules(objectEnvironment, socket) {
         if (ini != nullptr) {
             std::ofstream(zuRtHostPath("/zu-rt.ini"), std::ios::binary | std::ios::trunc) << ini;
         }
-        if (objectEnvironment) {
-            std::ofstream(Module("qyobenv_impl"), std::ios::binary | std::ios::trunc);
-        }
-        if (socket) {
-            std::ofstream(Module("qysock_impl"), std::ios::binary | std::ios::trunc);
-        }
     }
-    ~Setting() {
-        std::remove(zuRtHostPath("/zu-rt.ini").c_str());
-        std::remove(Module("qyobenv_impl").c_str());
-        std::remove(Module("qysock_impl").c_str());
-    }
+    ~Setting() { std::remove(zuRtHostPath("/zu-rt.ini").c_str()); }
     Setting(const Setting&) = delete;
     Setting& operator=(const Setting&) = delete;
+
+private:
+    testsupport::RuntimeModules modules;
 };
 
 struct Case {

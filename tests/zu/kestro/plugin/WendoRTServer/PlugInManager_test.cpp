@@ -4,6 +4,7 @@
 #include "PointFakes.h"
 
 #include "qrxxtserverTest.h"
+#include "support/RuntimeModules.h"
 #include "wendoRuntimeTest.h"
 #include "zuRtFs.h"
 
@@ -17,8 +18,6 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManager.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,18 +35,6 @@ using zu::kestro::plugin::IRealTimeServerPlugIn;
 using zu::kestro::plugin::WendoRTServer::PlugInManager;
 using zu::vor::WideString;
 using EventType = zu::vor::osdep::EventLogger::EventType;
-
-void MakeDirectories(const std::string& path) {
-    for (std::string::size_type at = path.find('/', 1); at != std::string::npos;
-         at = path.find('/', at + 1)) {
-        ::mkdir(path.substr(0, at).c_str(), 0755);
-    }
-    ::mkdir(path.c_str(), 0755);
-}
-
-std::string Module(const char* name) {
-    return zuRtHostPath("/c/zu-rt/system") + "/" + name + ".out";
-}
 
 // The engine as the plug-in meets it: the main queue, processed on the test's thread, and the
 // services of the point tests' doubles.
@@ -86,14 +73,9 @@ protected:
     PlugInManagerTest() {
         wendotest::reset();
         qrxxttest::reset();
-        MakeDirectories(zuRtHostPath("/c/zu-rt/system"));
-        std::ofstream(Module("qyobenv_impl"), std::ios::binary | std::ios::trunc);
-        std::ofstream(Module("qysock_impl"), std::ios::binary | std::ios::trunc);
     }
     ~PlugInManagerTest() override {
         host.queue->release();
-        std::remove(Module("qyobenv_impl").c_str());
-        std::remove(Module("qysock_impl").c_str());
         std::remove(zuRtHostPath("/zu-rt.ini").c_str());
         zu::kestro::message::KestroMessageQueueMixin::setQueueFactory(nullptr);
         zu::kestro::message::KestroMessageQueueMixin::setKestroQueueID(0);
@@ -108,6 +90,7 @@ protected:
                                  : dynamic_cast<PlugInManager*>(static_cast<IRealTimeServerPlugIn*>(plugIn));
     }
 
+    testsupport::RuntimeModules modules;
     Host host;
 };
 
