@@ -4,11 +4,6 @@
 #include "zu/kestro/plugin/CarriedPlugIns.h"
 
 extern "C" zu::kestro::plugin::IPlugIn*
-zu_kestro_plugin_WendoRTServer_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
-    return nullptr;
-}
-
-extern "C" zu::kestro::plugin::IPlugIn*
 zu_kestro_plugin_WendoRTClient_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
     return nullptr;
 }

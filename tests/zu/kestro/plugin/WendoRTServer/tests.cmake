@@ -5,3 +5,9 @@ set(_xt_test zu_kestro_plugin_WendoRTServer_QRXXTControlEnvironment_test)
 zu_add_gtest(${_xt_test} SOURCES ${_server_tests}/QRXXTControlEnvironment_test.cpp LIBS zu_product_for_tests)
 zu_add_qrxxt_library(${_xt_test})
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_server_tests}/QRXXTControlEnvironment_test.cpp)
+
+# The plug-in manager starts the XT environment, which loads the same library.
+set(_manager_test zu_kestro_plugin_WendoRTServer_PlugInManager_test)
+zu_add_gtest(${_manager_test} SOURCES ${_server_tests}/PlugInManager_test.cpp LIBS zu_product_for_tests)
+zu_add_qrxxt_library(${_manager_test})
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_server_tests}/PlugInManager_test.cpp)
