@@ -8,6 +8,7 @@
 #include "support/wiring/FakeEndPoint.h"
 #include "zu/kestro/IConnection.h"
 #include "zu/kestro/config/IConfiguration.h"
+#include "zu/kestro/config/Monad.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/config/zel/Configuration.h"
 #include "zu/kestro/config/zel/Connection.h"
@@ -145,6 +146,15 @@ zu::kestro::config::zel::Node Find(const zu::kestro::config::zel::Node& parent, 
     throw std::out_of_range("no such node");
 }
 
+// The configured connections of the monad at the path in the engine's tree.
+std::size_t ConfiguredConnections(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+    namespace config = zu::kestro::config;
+    auto* subsystem = dynamic_cast<config::Subsystem*>(engine.getIConnect());
+    const config::NodeHandle node = subsystem->getNode(zu::vor::WendoURL(path), config::NodeHandle());
+    const auto* monad = dynamic_cast<const config::Monad*>(node->getBody());
+    return monad != nullptr ? monad->getConnections().size() : 0;
+}
+
 TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     namespace zel = zu::kestro::config::zel;
     const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
@@ -153,8 +163,10 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     bool renamed = false;
     bool oldName = true;
     bool undeployed = true;
+    std::size_t connections[2] = {0, 0};
     RunEngine([&](zu::kestro::main::KestroImpl& engine) {
         before = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") && Holds(engine, u"\\\\.\\Utility");
+        connections[0] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
         {
             // Another client of the store: its own connection.
             zel::Configuration other;
@@ -184,12 +196,14 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
         renamed = Holds(engine, u"\\\\.\\Plant\\Tank\\Motor");
         oldName = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump");
         undeployed = !Holds(engine, u"\\\\.\\Utility");
+        connections[1] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
     });
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(before);
     EXPECT_TRUE(renamed) << output;
     EXPECT_FALSE(oldName) << output;
     EXPECT_TRUE(undeployed) << output;
+    EXPECT_EQ(connections[0] + 1, connections[1]) << output;
     for (const std::string& e : Events(output))
         EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
 }
