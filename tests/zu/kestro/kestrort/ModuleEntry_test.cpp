@@ -417,21 +417,26 @@ TEST_F(ModuleEntry, FailingPlugInsAreReportedInLoadOrderAndTheEngineRuns) {
     }
     kestrort_StartupLibraryCleanup();
     const std::string out = testing::internal::GetCapturedStdout();
-    // This root has no storage service, so the carried storage plug-in reports once, before the
-    // modules of the system directory are loaded.
+    // This root has no storage service and no XT server library, so two carried plug-ins report
+    // once each, before the modules of the system directory are loaded.
     std::vector<std::string> seen;
     std::size_t storage = 0;
+    std::size_t xt = 0;
     std::size_t at = 0;
     for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = out.substr(at, end - at);
         if (line.rfind("ZU Fervane: Error: Unable to load the ZEL configuration plugIn: ", 0) == 0) {
             EXPECT_TRUE(seen.empty()) << line;
             ++storage;
+        } else if (line == "ZU Fervane: Error: Failed to initialize QRX XT Server") {
+            EXPECT_TRUE(seen.empty()) << line;
+            ++xt;
         } else if (line.rfind("ZU Fervane: Error: ", 0) == 0) {
             seen.push_back(line);
         }
     }
     EXPECT_EQ(1u, storage) << out;
+    EXPECT_EQ(1u, xt) << out;
     EXPECT_EQ(expected, seen);
     // The half-made plug-in of the module whose kinds could not be read was released once.
     const std::vector<std::string> log = TakeLog();

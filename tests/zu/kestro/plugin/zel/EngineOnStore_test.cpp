@@ -51,8 +51,11 @@ std::vector<std::string> Events(const std::string& output) {
     std::istringstream in(output);
     std::string line;
     const std::string name = "ZU Fervane: ";
+    // The test root has neither the protocol runtime's modules nor the XT server library, so the
+    // server plug-in reports its XT start once; these tests watch the storage side.
+    const std::string xt = "Error: Failed to initialize QRX XT Server";
     while (std::getline(in, line))
-        if (line.compare(0, name.size(), name) == 0)
+        if (line.compare(0, name.size(), name) == 0 && line.substr(name.size()) != xt)
             events.push_back(line.substr(name.size()));
     return events;
 }
