@@ -19,6 +19,7 @@
 #include "zu/kestro/config/zel/ZelGuid.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/sig/StreamInfo.h"
+#include "zu/monads/tag/TagMonad.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
 
@@ -51,11 +52,8 @@ std::vector<std::string> Events(const std::string& output) {
     std::istringstream in(output);
     std::string line;
     const std::string name = "ZU Fervane: ";
-    // The test root has neither the protocol runtime's modules nor the XT server library, so the
-    // server plug-in reports its XT start once; these tests watch the storage side.
-    const std::string xt = "Error: Failed to initialize QRX XT Server";
     while (std::getline(in, line))
-        if (line.compare(0, name.size(), name) == 0 && line.substr(name.size()) != xt)
+        if (line.compare(0, name.size(), name) == 0)
             events.push_back(line.substr(name.size()));
     return events;
 }
@@ -158,6 +156,17 @@ std::size_t ConfiguredConnections(zu::kestro::main::KestroImpl& engine, const ch
     return monad != nullptr ? monad->getConnections().size() : 0;
 }
 
+// Whether the tag at the path in the engine's tree is on scan; false for no tag.
+bool OnScan(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+    namespace config = zu::kestro::config;
+    auto* subsystem = dynamic_cast<config::Subsystem*>(engine.getIConnect());
+    const config::NodeHandle node = subsystem->getNode(zu::vor::WendoURL(path), config::NodeHandle());
+    const auto* monad = dynamic_cast<const config::Monad*>(node->getBody());
+    const auto* tag =
+        monad != nullptr ? dynamic_cast<const zu::monads::tag::TagMonad*>(monad->getMonad()) : nullptr;
+    return tag != nullptr && tag->isOnScan();
+}
+
 TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     namespace zel = zu::kestro::config::zel;
     const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
@@ -167,8 +176,10 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     bool oldName = true;
     bool undeployed = true;
     std::size_t connections[2] = {0, 0};
+    bool scanned[2] = {false, true};
     RunEngine([&](zu::kestro::main::KestroImpl& engine) {
         before = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") && Holds(engine, u"\\\\.\\Utility");
+        scanned[0] = OnScan(engine, u"\\\\.\\Plant\\Tank\\Pump");
         connections[0] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
         {
             // Another client of the store: its own connection.
@@ -199,6 +210,7 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
         renamed = Holds(engine, u"\\\\.\\Plant\\Tank\\Motor");
         oldName = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump");
         undeployed = !Holds(engine, u"\\\\.\\Utility");
+        scanned[1] = OnScan(engine, u"\\\\.\\Plant\\Tank\\Motor");
         connections[1] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
     });
     const std::string output = testing::internal::GetCapturedStdout();
@@ -206,6 +218,8 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     EXPECT_TRUE(renamed) << output;
     EXPECT_FALSE(oldName) << output;
     EXPECT_TRUE(undeployed) << output;
+    EXPECT_TRUE(scanned[0]);
+    EXPECT_FALSE(scanned[1]) << output;
     EXPECT_EQ(connections[0] + 1, connections[1]) << output;
     for (const std::string& e : Events(output))
         EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
