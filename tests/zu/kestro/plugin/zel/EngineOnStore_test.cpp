@@ -4,7 +4,12 @@
 #include "zu/kestro/main/Kestro.h"
 
 #include "platform/vxworks/VxTestSupport.h"
+#include "support/wiring/CallLog.h"
+#include "support/wiring/FakeEndPoint.h"
+#include "zu/kestro/IConnection.h"
 #include "zu/kestro/config/IConfiguration.h"
+#include "zu/kestro/config/Monad.h"
+#include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/config/zel/Configuration.h"
 #include "zu/kestro/config/zel/Connection.h"
 #include "zu/kestro/config/zel/Kestro.h"
@@ -13,6 +18,8 @@
 #include "zu/kestro/config/zel/YomInitializeTest.h"
 #include "zu/kestro/config/zel/ZelGuid.h"
 #include "zu/kestro/message/IProcessor.h"
+#include "zu/kestro/sig/StreamInfo.h"
+#include "zu/monads/tag/TagMonad.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
 
@@ -45,11 +52,8 @@ std::vector<std::string> Events(const std::string& output) {
     std::istringstream in(output);
     std::string line;
     const std::string name = "ZU Fervane: ";
-    // The test root has neither the protocol runtime's modules nor the XT server library, so the
-    // server plug-in reports its XT start once; these tests watch the storage side.
-    const std::string xt = "Error: Failed to initialize QRX XT Server";
     while (std::getline(in, line))
-        if (line.compare(0, name.size(), name) == 0 && line.substr(name.size()) != xt)
+        if (line.compare(0, name.size(), name) == 0)
             events.push_back(line.substr(name.size()));
     return events;
 }
@@ -143,6 +147,26 @@ zu::kestro::config::zel::Node Find(const zu::kestro::config::zel::Node& parent, 
     throw std::out_of_range("no such node");
 }
 
+// The configured connections of the monad at the path in the engine's tree.
+std::size_t ConfiguredConnections(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+    namespace config = zu::kestro::config;
+    auto* subsystem = dynamic_cast<config::Subsystem*>(engine.getIConnect());
+    const config::NodeHandle node = subsystem->getNode(zu::vor::WendoURL(path), config::NodeHandle());
+    const auto* monad = dynamic_cast<const config::Monad*>(node->getBody());
+    return monad != nullptr ? monad->getConnections().size() : 0;
+}
+
+// Whether the tag at the path in the engine's tree is on scan; false for no tag.
+bool OnScan(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+    namespace config = zu::kestro::config;
+    auto* subsystem = dynamic_cast<config::Subsystem*>(engine.getIConnect());
+    const config::NodeHandle node = subsystem->getNode(zu::vor::WendoURL(path), config::NodeHandle());
+    const auto* monad = dynamic_cast<const config::Monad*>(node->getBody());
+    const auto* tag =
+        monad != nullptr ? dynamic_cast<const zu::monads::tag::TagMonad*>(monad->getMonad()) : nullptr;
+    return tag != nullptr && tag->isOnScan();
+}
+
 TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     namespace zel = zu::kestro::config::zel;
     const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
@@ -151,8 +175,12 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
     bool renamed = false;
     bool oldName = true;
     bool undeployed = true;
+    std::size_t connections[2] = {0, 0};
+    bool scanned[2] = {false, true};
     RunEngine([&](zu::kestro::main::KestroImpl& engine) {
         before = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") && Holds(engine, u"\\\\.\\Utility");
+        scanned[0] = OnScan(engine, u"\\\\.\\Plant\\Tank\\Pump");
+        connections[0] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
         {
             // Another client of the store: its own connection.
             zel::Configuration other;
@@ -182,12 +210,17 @@ TEST_F(EngineOnStore, AnotherClientsBatchIsApplied) {
         renamed = Holds(engine, u"\\\\.\\Plant\\Tank\\Motor");
         oldName = Holds(engine, u"\\\\.\\Plant\\Tank\\Pump");
         undeployed = !Holds(engine, u"\\\\.\\Utility");
+        scanned[1] = OnScan(engine, u"\\\\.\\Plant\\Tank\\Motor");
+        connections[1] = ConfiguredConnections(engine, u"\\\\.\\Plant\\Tank\\Label");
     });
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(before);
     EXPECT_TRUE(renamed) << output;
     EXPECT_FALSE(oldName) << output;
     EXPECT_TRUE(undeployed) << output;
+    EXPECT_TRUE(scanned[0]);
+    EXPECT_FALSE(scanned[1]) << output;
+    EXPECT_EQ(connections[0] + 1, connections[1]) << output;
     for (const std::string& e : Events(output))
         EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
 }
@@ -215,6 +248,107 @@ TEST_F(EngineOnStore, ARestartLoadsTheSameTreeAndReplacesTheClasses) {
     EXPECT_EQ(4u, loaded);
     EXPECT_NE(0u, classes[0]);
     EXPECT_EQ(classes[0], classes[1]);
+}
+
+// The stored state of the monad of the name in the process, read through a client of its own.
+VarData StoredState(const char16_t* processName, const char16_t* name) {
+    namespace zel = zu::kestro::config::zel;
+    zel::Configuration store;
+    for (zel::Process process : store.findKestro().getProcesses())
+        if (Is(process.getName(), processName))
+            return zel::Monad(Find(process, name)).getState();
+    throw std::out_of_range("no such process");
+}
+
+// A client's connection to a tag of the engine, both ways, as a server plug-in makes one.
+class TagClient {
+public:
+    TagClient(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
+        namespace sig = zu::kestro::sig;
+        connection = engine.getIConnect()->newConnection(
+            &end, zu::kestro::k_StreamDouble,
+            sig::k_FlagInput | sig::k_FlagOutput | sig::k_FlagTimedInput | sig::k_FlagTimedOutput,
+            zu::vor::WendoURL(path), zu::vor::WendoURL(u"\\\\.\\Plant"), false);
+    }
+    ~TagClient() {
+        if (connection != nullptr)
+            connection->release();
+    }
+    TagClient(const TagClient&) = delete;
+    TagClient& operator=(const TagClient&) = delete;
+
+    testsupport::CallLog log;
+    testsupport::FakeEndPoint<double, true> end{"client", log};
+    zu::kestro::IConnection* connection = nullptr;
+};
+
+// A value a client writes into a tag that keeps its state is saved when the engine stops, and
+// the tag starts with it on the same store.
+TEST_F(EngineOnStore, AWrittenValueIsSavedAtShutDownAndHeldAgainAfterARestart) {
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    testing::internal::CaptureStdout();
+    bool written = false;
+    RunEngine([&](zu::kestro::main::KestroImpl& engine) {
+        TagClient client(engine, u"\\\\.\\Plant\\Tank\\Level");
+        ASSERT_NE(nullptr, client.connection);
+        ASSERT_TRUE(client.connection->connectOutput());
+        written = client.end.push(42.5, zu::vor::AbsTime(1000));
+        Drain(engine);
+        client.connection->disconnectOutput();
+    });
+    EXPECT_TRUE(written);
+    const VarData stored = StoredState(u"Plant", u"Level");
+    EXPECT_EQ(42.5, stored.toDouble());
+
+    bool read = false;
+    double value = 0.0;
+    RunEngine([&](zu::kestro::main::KestroImpl& engine) {
+        TagClient client(engine, u"\\\\.\\Plant\\Tank\\Level");
+        ASSERT_NE(nullptr, client.connection);
+        ASSERT_TRUE(client.connection->connectInput());
+        zu::vor::AbsTime time(0);
+        read = client.end.pull(value, time);
+        client.connection->disconnectInput();
+    });
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(42.5, value);
+    for (const std::string& e : Events(output))
+        EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
+}
+
+// The store hands every commit to every observer, the engine's own among them. The engine's
+// own state commit reaches the store and gives no batch: nothing posted once the engine's own
+// messages are done, no event, the tree as it was.
+TEST_F(EngineOnStore, TheEnginesOwnCommitsDoNotComeBackAsBatches) {
+    namespace config = zu::kestro::config;
+    const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
+    testing::internal::CaptureStdout();
+    bool posted = true;
+    bool tree = false;
+    double stored = 0.0;
+    RunEngine([&](zu::kestro::main::KestroImpl& engine) {
+        auto* subsystem = dynamic_cast<config::Subsystem*>(engine.getIConnect());
+        ASSERT_NE(nullptr, subsystem);
+        const config::NodeHandle level =
+            subsystem->getNode(zu::vor::WendoURL(u"\\\\.\\Plant\\Tank\\Level"), config::NodeHandle());
+        ASSERT_TRUE(static_cast<bool>(level));
+        subsystem->saveState(level->getObjectId(), VarData(7.25), level->getConfigType());
+        subsystem->commit(level->getConfigType());
+        Drain(engine); // what the dirty mark posted
+        ASSERT_TRUE(zeltest::controls().waitDelivered(5000));
+        posted = !engine.getMainQueue()->isEmpty();
+        stored = StoredState(u"Plant", u"Level").toDouble();
+        Drain(engine);
+        tree = Holds(engine, u"\\\\.\\Plant\\Tank\\Level") && Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") &&
+               Holds(engine, u"\\\\.\\Utility");
+    });
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(7.25, stored);
+    EXPECT_FALSE(posted) << output;
+    EXPECT_TRUE(tree) << output;
+    for (const std::string& e : Events(output))
+        EXPECT_EQ(std::string::npos, e.find("Error: ")) << e;
 }
 
 } // namespace
