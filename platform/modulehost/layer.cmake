@@ -22,6 +22,17 @@ function(zu_add_host_root_module target controller_path)
     set_property(GLOBAL APPEND PROPERTY ZU_HOST_ROOT_MODULES "${target}|${controller_path}")
 endfunction()
 
+# A custom target has no file of its own: it names the file it writes in ZU_HOST_ROOT_FILE.
+function(zu_host_root_file target out)
+    get_target_property(_type ${target} TYPE)
+    if(_type STREQUAL "UTILITY")
+        get_target_property(_file ${target} ZU_HOST_ROOT_FILE)
+        set(${out} "${_file}" PARENT_SCOPE)
+    else()
+        set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # Once every folder is read: the module the host loads by default (kestrort.out, when the build
 # makes it) and the list of root modules, written into a header of the host's own.
 function(zu_modulehost_finish)
@@ -36,7 +47,8 @@ function(zu_modulehost_finish)
         string(REPLACE "|" ";" _parts "${_entry}")
         list(GET _parts 0 _target)
         list(GET _parts 1 _path)
-        string(APPEND _entries "{\"$<TARGET_FILE:${_target}>\", \"${_path}\"}, ")
+        zu_host_root_file(${_target} _file)
+        string(APPEND _entries "{\"${_file}\", \"${_path}\"}, ")
         add_dependencies(zu-rt-host ${_target})
     endforeach()
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/platform/modulehost/zuRtHostBuild.h CONTENT

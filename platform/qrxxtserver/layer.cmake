@@ -25,3 +25,16 @@ function(zu_add_qrxxt_library test)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${_sys}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:qrxxt_server_module> ${_sys}/)
 endfunction()
+
+# The main job's system directory holds the library and the two runtime modules whose presence
+# turns the XT mode on (empty files: only their presence is probed), written outside the source tree.
+zu_add_host_root_module(qrxxt_server_module "/c/zu-rt/system/zuqrxxts.out")
+set(_xt_probed ${CMAKE_BINARY_DIR}/platform/qrxxtserver/probed)
+foreach(_m qyobenv_impl qysock_impl)
+    add_custom_command(OUTPUT ${_xt_probed}/${_m}.out
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_xt_probed}
+        COMMAND ${CMAKE_COMMAND} -E touch ${_xt_probed}/${_m}.out)
+    add_custom_target(qrxxt_probed_${_m} DEPENDS ${_xt_probed}/${_m}.out)
+    set_target_properties(qrxxt_probed_${_m} PROPERTIES ZU_HOST_ROOT_FILE ${_xt_probed}/${_m}.out)
+    zu_add_host_root_module(qrxxt_probed_${_m} "/c/zu-rt/system/${_m}.out")
+endforeach()
