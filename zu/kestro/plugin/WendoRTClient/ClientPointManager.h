@@ -43,6 +43,7 @@ public:
 
     // Null when the runtime gave none.
     IWendoRealTime* getRealTime() const noexcept { return realTime; }
+    PlugInManager& getOwner() const noexcept { return owner; }
     // Releases the real-time object, when one is held; the runtime then calls back no more.
     void releaseRealTime();
 
