@@ -2,8 +2,3 @@
 // module until each plug-in is built: each answers null, so the loader enters nothing for it.
 // Each is deleted when its plug-in defines the real entry.
 #include "zu/kestro/plugin/CarriedPlugIns.h"
-
-extern "C" zu::kestro::plugin::IPlugIn*
-zu_kestro_plugin_WendoRTClient_GetPlugInInterface(zu::kestro::plugin::IPlugInRx*) {
-    return nullptr;
-}
