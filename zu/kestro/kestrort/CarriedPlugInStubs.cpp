@@ -1,4 +1,4 @@
-// Stand-ins for the entries of the plug-ins the module carries, linked only into the loadable
-// module until each plug-in is built: each answers null, so the loader enters nothing for it.
-// Each is deleted when its plug-in defines the real entry.
+// Held the stand-ins of the carried plug-ins' entries while those plug-ins were being built; every
+// carried plug-in now defines its real entry in the engine archive, so nothing is left here. The
+// file stays only as the loadable module's own source until the module's build names another.
 #include "zu/kestro/plugin/CarriedPlugIns.h"
