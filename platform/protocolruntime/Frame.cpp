@@ -258,9 +258,8 @@ Reader::Result Reader::next(Frame& frame) {
         return NeedMore;
     }
     const std::uint8_t* p = m_buffer.data() + m_start;
-    const std::uint32_t length = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                 (static_cast<std::uint32_t>(p[2]) << 16) |
-                                 (static_cast<std::uint32_t>(p[3]) << 24);
+    std::uint32_t length = 0;
+    In(p, 4).u32(length);
     if (length > k_MaxBody) {
         m_refused = true;
         return Refused;
