@@ -96,11 +96,8 @@ StorageObserver::StorageObserver(IPlugInRx2* host, ISecurity2* security, store::
     store::newObserver(m_observer, *this, *queueFactory, host->getKestroQueueID(), configuration);
 }
 
-StorageObserver::~StorageObserver() {
-    m_byId.clear();
-    m_byGuid.clear();
-    m_observer.reset();
-}
+// The members go in reverse order: the indexes first, then the observer.
+StorageObserver::~StorageObserver() = default;
 
 vor::Guid StorageObserver::findGuid(std::uint32_t id) const {
     const auto found = m_byId.find(id);
