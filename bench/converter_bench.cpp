@@ -5,8 +5,7 @@
 // objects included); blocks/value counts every block taken from malloc or realloc, which also
 // serve operator new and the string buffers; objs left is the value library's live-object count
 // after the run minus before it, which must be 0.
-#include "CountingMalloc.h"
-#include "CountingNew.h"
+#include "ValueAllocations.h"
 
 #include "valuelibTest.h"
 #include "wendo/qystatic/VarData.h"
@@ -29,23 +28,6 @@ using zu::vor::NarrowString;
 
 namespace {
 
-// Runs op once per iteration and reports the allocations per value and the value objects left.
-template <typename Op>
-void Measure(benchmark::State& state, const Op& op) {
-    const std::int32_t liveBefore = valuelibTest::liveValueObjects();
-    const std::uint64_t before = benchsupport::Allocations().load();
-    const std::uint64_t blocksBefore = benchsupport::HeapBlocks().load();
-    for (auto _ : state) {
-        op();
-    }
-    state.counters["blocks/value"] =
-        benchmark::Counter(static_cast<double>(benchsupport::HeapBlocks().load() - blocksBefore),
-                           benchmark::Counter::kAvgIterations);
-    state.counters["allocs/value"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
-    state.counters["objs left"] = static_cast<double>(valuelibTest::liveValueObjects() - liveBefore);
-}
-
 // A sink whose writable stream of T drops every value.
 template <typename T>
 class DiscardingSink : public ISink, public IWritable<T> {
@@ -60,7 +42,7 @@ public:
 // The rule as a push half runs it: a fresh temporary of B per value.
 template <typename A, typename B>
 void Rule(benchmark::State& state, const A& from) {
-    Measure(state, [&] {
+    benchsupport::MeasureValueAllocations(state, [&] {
         B to{};
         ValueConversion<A, B>::apply(from, to);
         benchmark::DoNotOptimize(&to);
@@ -74,7 +56,7 @@ void Push(benchmark::State& state, const A& from) {
     auto* converter = new ConvertWR2WR<A, B>;
     converter->connectOutput(&sink);
     IWritable<A>* const face = dynamic_cast<IWritable<A>*>(converter->getWritable());
-    Measure(state, [&] { face->write(from); });
+    benchsupport::MeasureValueAllocations(state, [&] { face->write(from); });
     converter->disconnectOutput();
     converter->release();
 }
@@ -89,25 +71,27 @@ void Register() {
     // The bare value operations of each rule.
     benchmark::RegisterBenchmark("Bare/setBool", [](S& s) {
         VarData v;
-        Measure(s, [&] { benchmark::DoNotOptimize(&v.setBool(true)); });
+        benchsupport::MeasureValueAllocations(s, [&] { benchmark::DoNotOptimize(&v.setBool(true)); });
     });
     benchmark::RegisterBenchmark("Bare/setDouble", [](S& s) {
         VarData v;
-        Measure(s, [&] { benchmark::DoNotOptimize(&v.setDouble(0.5)); });
+        benchsupport::MeasureValueAllocations(s, [&] { benchmark::DoNotOptimize(&v.setDouble(0.5)); });
     });
     benchmark::RegisterBenchmark("Bare/VarDataFromString", [](S& s) {
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             VarData v(kString);
             benchmark::DoNotOptimize(&v);
         });
     });
-    benchmark::RegisterBenchmark(
-        "Bare/toBool", [](S& s) { Measure(s, [&] { benchmark::DoNotOptimize(kDouble.toBool()); }); });
-    benchmark::RegisterBenchmark(
-        "Bare/toDouble", [](S& s) { Measure(s, [&] { benchmark::DoNotOptimize(kBool.toDouble()); }); });
+    benchmark::RegisterBenchmark("Bare/toBool", [](S& s) {
+        benchsupport::MeasureValueAllocations(s, [&] { benchmark::DoNotOptimize(kDouble.toBool()); });
+    });
+    benchmark::RegisterBenchmark("Bare/toDouble", [](S& s) {
+        benchsupport::MeasureValueAllocations(s, [&] { benchmark::DoNotOptimize(kBool.toDouble()); });
+    });
     const auto textOf = [](const VarData& from) {
         return [&from](S& s) {
-            Measure(s, [&] {
+            benchsupport::MeasureValueAllocations(s, [&] {
                 VarData copy(from);
                 if (copy.getTypeCode() != VarData::k_AnsiString) {
                     copy.changeType(VarData::k_AnsiString);
@@ -122,14 +106,14 @@ void Register() {
     benchmark::RegisterBenchmark("Bare/textOf/double", textOf(kDouble));
     benchmark::RegisterBenchmark("Bare/textOf/bool", textOf(kBool));
     benchmark::RegisterBenchmark("Bare/copyString", [](S& s) {
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             NarrowString to;
             to.assign(kString.c_str(), kString.size());
             benchmark::DoNotOptimize(to.c_str());
         });
     });
     benchmark::RegisterBenchmark("Bare/copyVarData", [](S& s) {
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             VarData to;
             to = kText;
             benchmark::DoNotOptimize(&to);

@@ -10,8 +10,7 @@
 // allocs/value counts operator new calls per value (the value library's objects included);
 // blocks/value every block taken from malloc or realloc (operator new and string buffers);
 // objs left the value library's live objects after the run minus before, which must be 0.
-#include "CountingMalloc.h"
-#include "CountingNew.h"
+#include "ValueAllocations.h"
 
 #include "valuelibTest.h"
 #include "wendo/qystatic/VarData.h"
@@ -32,22 +31,6 @@ using zu::vor::AbsTime;
 using zu::vor::NarrowString;
 
 namespace {
-
-template <typename Op>
-void Measure(benchmark::State& state, const Op& op) {
-    const std::int32_t liveBefore = valuelibTest::liveValueObjects();
-    const std::uint64_t before = benchsupport::Allocations().load();
-    const std::uint64_t blocksBefore = benchsupport::HeapBlocks().load();
-    for (auto _ : state) {
-        op();
-    }
-    state.counters["allocs/value"] = benchmark::Counter(
-        static_cast<double>(benchsupport::Allocations().load() - before), benchmark::Counter::kAvgIterations);
-    state.counters["blocks/value"] =
-        benchmark::Counter(static_cast<double>(benchsupport::HeapBlocks().load() - blocksBefore),
-                           benchmark::Counter::kAvgIterations);
-    state.counters["objs left"] = static_cast<double>(valuelibTest::liveValueObjects() - liveBefore);
-}
 
 const AbsTime kStamp(0x00000DEA, 0x12345678u, 0x9ABCDEF0u, 0u);
 
@@ -105,13 +88,13 @@ void Register() {
     using S = benchmark::State;
     // The bare text path and its steps, from the double the source holds.
     benchmark::RegisterBenchmark("Bare/copy", [](S& s) {
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             VarData copy(kDouble);
             benchmark::DoNotOptimize(&copy);
         });
     });
     benchmark::RegisterBenchmark("Bare/copy+changeType", [](S& s) {
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             VarData copy(kDouble);
             copy.changeType(VarData::k_AnsiString);
             benchmark::DoNotOptimize(&copy);
@@ -120,7 +103,7 @@ void Register() {
     benchmark::RegisterBenchmark("Bare/getAnsiString", [](S& s) {
         VarData text(kDouble);
         text.changeType(VarData::k_AnsiString);
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             NarrowString out;
             text.getAnsiString(out);
             benchmark::DoNotOptimize(out.c_str());
@@ -128,7 +111,7 @@ void Register() {
     });
     benchmark::RegisterBenchmark("Bare/textPath", [](S& s) {
         NarrowString reader;
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             VarData copy(kDouble);
             if (copy.getTypeCode() != VarData::k_AnsiString) {
                 copy.changeType(VarData::k_AnsiString);
@@ -142,7 +125,7 @@ void Register() {
     benchmark::RegisterBenchmark("Pull/VarData>string", [](S& s) {
         Pull<VarData, NarrowString> pull(kDouble);
         NarrowString reader;
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             pull.face->read(reader);
             benchmark::DoNotOptimize(reader.c_str());
         });
@@ -153,7 +136,7 @@ void Register() {
         ITimeReadable<double>* const face = dynamic_cast<ITimeReadable<double>*>(source.getReadable());
         double reader = 0.0;
         AbsTime time(0);
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             face->read(reader, time);
             benchmark::DoNotOptimize(reader);
         });
@@ -161,7 +144,7 @@ void Register() {
     benchmark::RegisterBenchmark("Pull/double>double", [](S& s) {
         Pull<double, double> pull(0.5);
         double reader = 0.0;
-        Measure(s, [&] {
+        benchsupport::MeasureValueAllocations(s, [&] {
             pull.face->read(reader);
             benchmark::DoNotOptimize(reader);
         });
