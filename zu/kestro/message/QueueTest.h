@@ -15,6 +15,8 @@ struct QueueTestAccess {
     // -1: unbounded. Called on the queue's thread, which takes the message-system lock.
     static std::int32_t maxSize(const IProcessor& queue);
     static std::vector<Queue::StateReceiverRecord> stateReceivers(const IProcessor& queue);
+    // The queued entries that carry a message; a timer queue's ticks carry none.
+    static std::uint32_t queuedMessages(const IProcessor& queue);
 };
 
 } // namespace message

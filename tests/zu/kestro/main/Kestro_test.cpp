@@ -532,7 +532,9 @@ TEST_F(KestroTest, BuildsAndTakesDownInOrderWhilePlugInsLetGoOfTheTree) {
                 sender->release();
                 answered = true;
             });
-            EXPECT_TRUE(vxsupport::eventually([&] { return !kestro.getMainQueue()->isEmpty(); }));
+            // Ticks of the timer queue carry no message: wait for the sender's own.
+            EXPECT_TRUE(vxsupport::eventually(
+                [&] { return message::QueueTestAccess::queuedMessages(*kestro.getMainQueue()) != 0; }));
         }));
     }
     const std::vector<std::string> lines = output.lines();

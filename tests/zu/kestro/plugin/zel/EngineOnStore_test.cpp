@@ -18,6 +18,7 @@
 #include "zu/kestro/config/zel/YomInitializeTest.h"
 #include "zu/kestro/config/zel/ZelGuid.h"
 #include "zu/kestro/message/IProcessor.h"
+#include "zu/kestro/message/QueueTest.h"
 #include "zu/kestro/sig/StreamInfo.h"
 #include "zu/monads/tag/TagMonad.h"
 #include "zu/vor/WendoURL.h"
@@ -337,7 +338,8 @@ TEST_F(EngineOnStore, TheEnginesOwnCommitsDoNotComeBackAsBatches) {
         subsystem->commit(level->getConfigType());
         Drain(engine); // what the dirty mark posted
         ASSERT_TRUE(zeltest::controls().waitDelivered(5000));
-        posted = !engine.getMainQueue()->isEmpty();
+        // The timer queue's ticks may be queued at any moment; they carry no message.
+        posted = zu::kestro::message::QueueTestAccess::queuedMessages(*engine.getMainQueue()) != 0;
         stored = StoredState(u"Plant", u"Level").toDouble();
         Drain(engine);
         tree = Holds(engine, u"\\\\.\\Plant\\Tank\\Level") && Holds(engine, u"\\\\.\\Plant\\Tank\\Pump") &&
