@@ -56,11 +56,18 @@ void Connection::Item::notifyMoving(const zu::vor::WendoURL& newPath) {
 }
 
 void Connection::Item::notifyRenamed(const zu::vor::WendoURL&) {
-    checkPath();
+    settle();
 }
 
 void Connection::Item::notifyMoved(const zu::vor::WendoURL&) {
+    settle();
+}
+
+void Connection::Item::settle() {
     checkPath();
+    if (owner != nullptr && this == &owner->sinkItem) {
+        owner->followOwner();
+    }
 }
 
 void Connection::Item::checkPath() {
@@ -113,6 +120,17 @@ Connection::~Connection() {
     // While one item goes, the other must not hand an event to this connection.
     sourceItem.owner = nullptr;
     sinkItem.owner = nullptr;
+}
+
+void Connection::followOwner() {
+    Node* parent = sinkItem.context ? sinkItem.context->getParent() : nullptr;
+    if (parent == nullptr || parent == sourceItem.context.get()) {
+        return;
+    }
+    sourceItem.context = parent;
+    sourceItem.checkPath();
+    // What the source path names beside the monad may exist already: no creation will tell.
+    connect();
 }
 
 void Connection::connect() {

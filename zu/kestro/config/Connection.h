@@ -6,7 +6,8 @@
 //
 // The sink path is resolved against the owning monad's node (it names the monad or one of its
 // items), the source path against the monad's parent (a sibling, or anything reached from the
-// monad's folder). Absolute paths resolve from the root or the computer.
+// monad's folder), also after the monad moved. Absolute paths resolve from the root or the
+// computer.
 //
 // The end nodes are held only for the length of a transition, so a connection keeps no
 // placeholder alive and never holds on to a node that has left its path.
@@ -44,7 +45,8 @@ public:
         void notifyRenaming(const zu::vor::WendoURL& newPath) override;
         void notifyMoving(const zu::vor::WendoURL& newPath) override;
         // Moved and renamed: when the configured path still names the node the registration
-        // followed, connect; otherwise disconnect and wait at the configured path again.
+        // followed, connect; otherwise disconnect and wait at the configured path again. The
+        // sink item then has the source follow the monad to its new parent.
         void notifyRenamed(const zu::vor::WendoURL& oldPath) override;
         void notifyMoved(const zu::vor::WendoURL& oldPath) override;
         void notifyRemoving() override;
@@ -60,6 +62,8 @@ public:
         friend class Connection;
 
         void checkPath();
+        // checkPath, then, for the sink, the source follows the monad.
+        void settle();
 
         zu::vor::WendoURL path;
         NodeObserver observer;
@@ -91,6 +95,11 @@ public:
     const zu::vor::WendoURL& getSinkPath() const noexcept { return sinkItem.path; }
 
 private:
+    // The sink's context is the owning monad's node. When that node has another parent than the
+    // source's context, the source path is resolved against the new parent and the connection
+    // joins what it names there.
+    void followOwner();
+
     // Both registrations are made before the first connect.
     Connection(Subsystem& subsystem, const zu::vor::WendoURL& sourcePath, const zu::vor::WendoURL& sinkPath,
                const NodeHandle& sinkContext, const NodeHandle& sourceContext);

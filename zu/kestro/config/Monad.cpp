@@ -58,8 +58,7 @@ Monad::~Monad() {
 void Monad::eviscerateBody(bool saveFinalState) {
     // The body goes however the saving ends.
     std::unique_ptr<Monad> self(this);
-    if (!saveFinalState || monad == nullptr ||
-        !ConfigTypeInfo::hasCapability(k_ConfigCapabilitySavesState, node->getConfigType())) {
+    if (!saveFinalState || !savesState()) {
         return;
     }
     try {
@@ -102,7 +101,8 @@ std::uint32_t Monad::getChildItems(zu::vor::Vector<BrowseItem>& list) const {
 }
 
 void Monad::saveChangedState() {
-    if (monad == nullptr) {
+    // The process's saving walks every monad below it, also those of a type that keeps no state.
+    if (!savesState()) {
         return;
     }
     VarData state;
@@ -283,6 +283,11 @@ IDataItem* Monad::getDataItemFor(const BrowseItem& item) const {
 zu::vor::Interface* Monad::getRegisteredInterface(std::uint32_t id) {
     Subsystem* subsystem = node->getSubsystem();
     return subsystem != nullptr ? subsystem->getHostInterface(id) : nullptr;
+}
+
+bool Monad::savesState() const {
+    return monad != nullptr &&
+           ConfigTypeInfo::hasCapability(k_ConfigCapabilitySavesState, node->getConfigType());
 }
 
 Process* Monad::processAbove() const {

@@ -90,8 +90,8 @@ public:
     NodeBody* newChild(Node* child, zu::vor::WChar separator) const override;
     // The monad's list for itself: the node's whole browse list.
     std::uint32_t getChildItems(zu::vor::Vector<BrowseItem>& list) const override;
-    // The monad's changed state, when it gives one, to the configuration; what that throws
-    // passes on.
+    // The monad's changed state, when it gives one and the node's type saves monad state, to the
+    // configuration; what that throws passes on.
     void saveChangedState() override;
     // The monad's entry for itself with the separator '\'; item is not reset first.
     std::uint32_t getBrowseItem(BrowseItem& item) const override;
@@ -161,6 +161,8 @@ private:
     zu::vor::Interface* getRegisteredInterface(std::uint32_t id) override;
     // The body of the nearest process above the node, or null.
     Process* processAbove() const;
+    // There is a monad and the node's type saves monad state.
+    bool savesState() const;
     // To the configuration plug-in of the node's type, under the node's id.
     void saveState(const VarData& state);
 

@@ -1,16 +1,15 @@
 #include "zu/kestro/config/MonadLoader.h"
 
 #include "zu/kestro/EngineSettings.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/monad/IMonadClass.h"
 #include "zu/monads/tag/MonadLibrary.h"
 #include "zu/vor/Exception.h"
-#include "zu/vor/ExceptionReport.h"
 #include "zu/vor/NumericCast.h"
 #include "zu/vor/osdep/FindFiles.h"
 #include "zu/vor/osdep/OSException.h"
 #include "zu/vor/osdep/Path.h"
 
-#include <exception>
 #include <utility>
 
 namespace zu {
@@ -25,13 +24,7 @@ using zu::vor::WideString;
 
 // A class's release at teardown: a failure is reported and the teardown goes on.
 void ReleaseClass(monad::IMonadClass* monadClass) noexcept {
-    try {
-        monadClass->release();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-    }
+    main::ReportingFailures(k_SourceFile, __LINE__, [monadClass] { monadClass->release(); });
 }
 
 } // namespace

@@ -9,10 +9,8 @@
 #include "zu/kestro/config/Process.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/config/TreeCount.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/security/ACL.h"
-#include "zu/vor/ExceptionReport.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -63,13 +61,7 @@ Node::~Node() {
     if (objectId != 0 && subsystem != nullptr) {
         subsystem->unregisterNode(objectId);
     }
-    try {
-        body->eviscerateBody(false);
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-    }
+    main::ReportingFailures(k_SourceFile, __LINE__, [this] { body->eviscerateBody(false); });
     CountTreeNodeGone();
 }
 

@@ -6,14 +6,13 @@
 #include "zu/kestro/config/SaveMonadsStateTimer.h"
 #include "zu/kestro/config/Subsystem.h"
 #include "zu/kestro/config/SubtreeIterator.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/timer/TimerQ.h"
 #include "zu/vor/Exception.h"
 #include "zu/vor/ExceptionReport.h"
 #include "zu/vor/osdep/EventLogger.h"
 #include "zu/vor/osdep/HostName.h"
 #include "zu/vor/osdep/OSException.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -76,25 +75,15 @@ Process::Process(Node* node, std::uint32_t saveMinutes, const DatabaseParams& lo
         setSavePeriod(saveMinutes);
     } catch (...) {
         // No destructor runs: the plug-ins must not keep a process that was never made.
-        try {
-            subsystem().unbindProcess(node->getName(), this->dataLoggerId);
-        } catch (const std::exception& e) {
-            zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-        } catch (...) {
-            zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-        }
+        main::ReportingFailures(k_SourceFile, __LINE__,
+                                [&] { subsystem().unbindProcess(node->getName(), this->dataLoggerId); });
         throw;
     }
 }
 
 Process::~Process() {
-    try {
-        subsystem().unbindProcess(node->getName(), dataLoggerId);
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-    }
+    main::ReportingFailures(k_SourceFile, __LINE__,
+                            [this] { subsystem().unbindProcess(node->getName(), dataLoggerId); });
     saveTimer.reset();
     dataLoggerSettings.clear();
     observer.reset();

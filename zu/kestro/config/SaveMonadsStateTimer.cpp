@@ -1,11 +1,9 @@
 #include "zu/kestro/config/SaveMonadsStateTimer.h"
 
 #include "zu/kestro/config/Process.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/timer/ITimer.h"
 #include "zu/kestro/timer/TimerQ.h"
-#include "zu/vor/ExceptionReport.h"
-
-#include <exception>
 
 namespace zu {
 namespace kestro {
@@ -30,13 +28,7 @@ void SaveMonadsStateTimer::setPeriod(const zu::vor::RelTime& newPeriod) {
 }
 
 void SaveMonadsStateTimer::TimerCallback::call_1() {
-    try {
-        process->saveMonadsState();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, __LINE__);
-    }
+    main::ReportingFailures(k_SourceFile, __LINE__, [this] { process->saveMonadsState(); });
 }
 
 } // namespace config

@@ -13,6 +13,7 @@
 #include "zu/kestro/config/OnDemandConnection.h"
 #include "zu/kestro/config/Process.h"
 #include "zu/kestro/main/PlugInLoader.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/GetPlugInID.h"
 #include "zu/kestro/plugin/IConfigurationPlugIn.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
@@ -23,7 +24,6 @@
 #include "zu/vor/ExceptionReport.h"
 #include "zu/vor/osdep/HostName.h"
 
-#include <exception>
 #include <set>
 
 namespace zu {
@@ -68,18 +68,6 @@ bool SameCredentials(const zu::security::ICredentials* held, const zu::security:
     return held->getData() == fresh->getData() && held->getFlags() == fresh->getFlags();
 }
 
-// Runs one teardown step; a destructor passes nothing on.
-template <typename Step>
-void TearDownStep(Step step, std::uint32_t line) noexcept {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, k_SourceFile, line);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, k_SourceFile, line);
-    }
-}
-
 } // namespace
 
 class SubsystemImpl : public ICurrentTime {
@@ -110,11 +98,11 @@ public:
         monadLoader.reset();
         classInfo.clear();
         receivers.clear();
-        TearDownStep([&] { clientUser.reset(); }, __LINE__);
-        TearDownStep([&] { alarmUser.reset(); }, __LINE__);
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { clientUser.reset(); });
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { alarmUser.reset(); });
         observerRoot.reset();
-        TearDownStep([&] { computer.reset(); }, __LINE__);
-        TearDownStep([&] { root.reset(); }, __LINE__);
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { computer.reset(); });
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { root.reset(); });
     }
 
     zu::vor::AbsTime now() override { return timer::now(); }
@@ -129,46 +117,38 @@ public:
         if (computer) {
             for (NodeChildIterator it(computer); !it.atEnd(); it.advance()) {
                 Node* child = it.current();
-                TearDownStep(
-                    [&] {
-                        if (child->getName().equalsNoCase(k_ProjectProcessName)) {
-                            system = child;
-                        } else {
-                            child->eviscerate(false, true);
-                        }
-                    },
-                    __LINE__);
+                main::ReportingFailures(k_SourceFile, __LINE__, [&] {
+                    if (child->getName().equalsNoCase(k_ProjectProcessName)) {
+                        system = child;
+                    } else {
+                        child->eviscerate(false, true);
+                    }
+                });
             }
         }
-        TearDownStep(
-            [&] {
-                if (system) {
-                    system->eviscerate(true, false);
-                }
-                system.reset();
-            },
-            __LINE__);
-        TearDownStep([&] { owner()->setClientUser(CredentialsPtr()); }, __LINE__);
-        TearDownStep([&] { owner()->setAlarmUser(CredentialsPtr()); }, __LINE__);
-        TearDownStep(
-            [&] {
-                if (root) {
-                    root->eviscerate(true, false);
-                }
-            },
-            __LINE__);
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] {
+            if (system) {
+                system->eviscerate(true, false);
+            }
+            system.reset();
+        });
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { owner()->setClientUser(CredentialsPtr()); });
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] { owner()->setAlarmUser(CredentialsPtr()); });
+        main::ReportingFailures(k_SourceFile, __LINE__, [&] {
+            if (root) {
+                root->eviscerate(true, false);
+            }
+        });
         if (plugInLoader != nullptr) {
             for (const auto& entry : plugInLoader->getConfigurationPlugIns()) {
                 plugin::IConfigurationPlugIn* plugIn = entry.second;
-                TearDownStep(
-                    [&] {
-                        std::uint32_t type = plugIn->getConfigInfo().typeId;
-                        if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, type) &&
-                            ConfigTypeInfo::testAndClearDirty(type)) {
-                            commitReporting(*plugIn, __LINE__);
-                        }
-                    },
-                    __LINE__);
+                main::ReportingFailures(k_SourceFile, __LINE__, [&] {
+                    std::uint32_t type = plugIn->getConfigInfo().typeId;
+                    if (ConfigTypeInfo::hasCapability(k_ConfigCapabilityCommits, type) &&
+                        ConfigTypeInfo::testAndClearDirty(type)) {
+                        commitReporting(*plugIn, __LINE__);
+                    }
+                });
             }
         }
         plugInLoader = nullptr;

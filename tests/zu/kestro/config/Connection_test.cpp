@@ -315,6 +315,31 @@ TEST_F(ConfiguredConnection, RelativeSourceFollowsItsFolderButNotALoneMove) {
     EXPECT_TRUE(c.isConnected());
 }
 
+// A relative source names what lies beside the monad: moved to another folder, the monad is fed
+// from there, as it would be when its configuration is loaded again.
+TEST_F(ConfiguredConnection, MovingTheOwningMonadResolvesARelativeSourceBesideItAgain) {
+    monad(f, u"Src");
+    Node* mon = monad(f, u"Mon");
+    Node* g = folder(p, u"G");
+    Connection& c = connect(WendoURL(u"Src.Out"), k_In, mon);
+    ASSERT_TRUE(c.isConnected());
+    calls.clear();
+
+    mon->moveTo(g);
+    EXPECT_FALSE(c.isConnected());
+    EXPECT_EQ((std::vector<std::string>{"src.disconnectOutput", "sink.disconnectInput", "src.release",
+                                        "sink.release"}),
+              events());
+    EXPECT_EQ("\\\\" + Text(computer()->getName()) + "\\P\\G\\Src\\Out",
+              Text(c.getSourceItem().getObserver().getPath()));
+    EXPECT_EQ(g, c.getSourceItem().getContext().get());
+    EXPECT_FALSE(carries(src, sink, 1.0));
+
+    monad(g, u"Src");
+    EXPECT_TRUE(c.isConnected());
+    EXPECT_TRUE(carries(src, sink, 2.0));
+}
+
 TEST_F(ConfiguredConnection, SecondConnectionToASinkConnectsWhenTheFirstIsDeleted) {
     monad(f, u"Src");
     monad(f, u"Other");

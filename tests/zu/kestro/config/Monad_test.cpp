@@ -543,6 +543,38 @@ TEST_F(MonadBodyTest, ChangedStateIsSavedWhenTheMonadGivesOne) {
     fakeClass.answers.hasChangedState = false;
 }
 
+// The periodic saving of a process asks every monad below it. A monad whose own type keeps no
+// monad state (a tag made on demand, say) has nothing to save, as at its removal, and must not
+// end the saving of the monads after it.
+TEST_F(MonadBodyTest, ChangedStateGoesOnlyToATypeThatSavesState) {
+    Node* p = process(u"P");
+    struct Case {
+        const char16_t* name;
+        std::uint32_t type;
+        bool saved;
+    };
+    const Case cases[] = {
+        {u"A", k_ConfigTypeWendoDynamic, false},
+        {u"B", plainType, false},
+        {u"C", savingType, true},
+    };
+    std::vector<NodeHandle> monads;
+    Log saved;
+    for (const Case& c : cases) {
+        monads.push_back(makeMonad(p, c.name, c.type));
+        if (c.saved) {
+            saved.push_back("saving save " + std::to_string(monads.back()->getObjectId()));
+        }
+    }
+    fakeClass.answers.hasChangedState = true;
+    plugInLog.clear();
+    host.events.clear();
+    dynamic_cast<Process&>(*p->getBody()).saveMonadsState();
+    EXPECT_EQ(saved, plugInLog);
+    EXPECT_TRUE(host.events.empty());
+    fakeClass.answers.hasChangedState = false;
+}
+
 TEST_F(MonadBodyTest, DestructionDisconnectsReleasesTheDataItemThenTheMonad) {
     Node* p = process(u"P");
     EndPoint item("item", calls);

@@ -11,12 +11,9 @@ namespace checked {
 
 namespace {
 
-const std::int32_t k_NoInterface = static_cast<std::int32_t>(0x80004003u);
-const std::int32_t k_Failed = static_cast<std::int32_t>(0x80004005u);
-
 template <class I, class Call>
 std::int32_t Checked(const char* method, I* interface, const ZELGUID& iid, Call call) {
-    return Check(interface != nullptr ? call(interface) : k_NoInterface, method, interface, iid);
+    return Check(interface != nullptr ? call(interface) : ZEL_E_POINTER, method, interface, iid);
 }
 
 // A method that hands out an interface: success without one is a failure.
@@ -25,7 +22,7 @@ ZelPtr<T> Handed(const char* method, I* interface, const ZELGUID& iid, Call call
     T* handed = nullptr;
     Checked(method, interface, iid, [&](I* i) { return call(i, &handed); });
     if (handed == nullptr)
-        Check(k_Failed, method, interface, iid);
+        Check(ZEL_E_FAIL, method, interface, iid);
     return ZelPtr<T>::adopt(handed);
 }
 

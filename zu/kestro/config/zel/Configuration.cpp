@@ -17,7 +17,6 @@ namespace zel {
 
 namespace {
 const char* const k_SourceFile = "zu/kestro/config/zel/Configuration";
-const std::int32_t k_Failed = static_cast<std::int32_t>(0x80004005u);
 
 [[noreturn]] void NoConfiguration3(std::int32_t status) {
     ThrowStatus("Failed to get IzelConfiguration3 interface.", status, k_SourceFile,
@@ -36,7 +35,7 @@ bool Configuration::isOwnClient(const vor::Guid& client) {
         const ZelPtr<IzelConfiguration3> configuration3 =
             ZelPtr<IzelConfiguration3>::adopt(static_cast<IzelConfiguration3*>(raw));
         if (status < 0 || !configuration3)
-            NoConfiguration3(status < 0 ? status : k_Failed);
+            NoConfiguration3(status < 0 ? status : ZEL_E_FAIL);
         ZELGUID id{};
         status = configuration3->GetClientID(&id);
         // A GUID that was not read would take every foreign batch for a null one of our own.

@@ -4,11 +4,13 @@
 #include "zu/kestro/config/zel/Configuration.h"
 #include "zu/kestro/config/zel/Schema.h"
 #include "zu/kestro/config/zel/ZelGuid.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IQueueFactory.h"
 #include "zu/vor/ExceptionReport.h"
 
 #include <exception>
+#include <utility>
 
 namespace zu {
 namespace kestro {
@@ -18,8 +20,6 @@ namespace zel {
 namespace {
 
 const char* const k_SourceFile = "zu/kestro/config/zel/Observer";
-const ZELSTATUS k_NoInterface = static_cast<ZELSTATUS>(0x80004002u);
-const ZELSTATUS k_Failed = static_cast<ZELSTATUS>(0x80004005u);
 
 using GuidMessage = message::Message<vor::Guid, true>;
 using ObjectMessage = message::Message<Object, true>;
@@ -29,13 +29,7 @@ using MarkMessage = message::Message<bool, true>;
 // Runs one service callback: what it throws is reported at the line and goes no further.
 template <typename F>
 ZELSTATUS Reporting(std::uint32_t line, F&& work) noexcept {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        vor::ReportUnexpectedException(&e, k_SourceFile, line);
-    } catch (...) {
-        vor::ReportUnexpectedException(nullptr, k_SourceFile, line);
-    }
+    main::ReportingFailures(k_SourceFile, line, std::forward<F>(work));
     return ZEL_S_OK;
 }
 
@@ -89,7 +83,7 @@ void ObserverImpl::end() noexcept {
 
 ZELSTATUS ObserverImpl::QueryInterface(const ZELGUID& iid, void** out) {
     if (out == nullptr)
-        return k_Failed;
+        return ZEL_E_FAIL;
     *out = nullptr;
     if (iid == IID_IzelUnknown || iid == IID_IzelStorageObserver || iid == IID_IzelStorageObserver2 ||
         iid == IID_IzelStorageObserver3) {
@@ -97,7 +91,7 @@ ZELSTATUS ObserverImpl::QueryInterface(const ZELGUID& iid, void** out) {
         AddRef();
         return ZEL_S_OK;
     }
-    return k_NoInterface;
+    return ZEL_E_NOINTERFACE;
 }
 
 std::uint32_t ObserverImpl::AddRef() {

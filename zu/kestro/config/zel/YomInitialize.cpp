@@ -16,8 +16,6 @@ namespace config {
 namespace zel {
 namespace {
 
-const std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
-const std::int32_t kPointer = static_cast<std::int32_t>(0x80004003u);
 const std::int32_t kCap = 1000000;
 
 // The loader's lock: a mutual-exclusion semaphore with priority queuing, deletion safety and
@@ -210,7 +208,7 @@ std::int32_t YomInitialize() {
 std::int32_t YomUninitialize() {
     Hold hold;
     if (!g_NewInitialized)
-        return kFail;
+        return ZEL_E_FAIL;
     --g_NewRefCount;
     if (g_NewRefCount == 0) {
         std::int32_t status = 0;
@@ -230,19 +228,19 @@ IzelStorage* YomGetConfigurationEx(const void* request, std::int32_t* status) {
     Hold hold;
     if (!request) {
         if (status)
-            *status = kPointer;
+            *status = ZEL_E_POINTER;
         return nullptr;
     }
     loadYomLibraries();
     if (!g_zelGetConfigurationEx) {
         if (status)
-            *status = kFail;
+            *status = ZEL_E_FAIL;
         return nullptr;
     }
     IzelStorage* result = nullptr;
     std::int32_t s = g_zelGetConfigurationEx(request, &result);
     if (!result && s >= 0)
-        s = kFail;
+        s = ZEL_E_FAIL;
     if (status)
         *status = s;
     return result;

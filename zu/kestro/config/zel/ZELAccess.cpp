@@ -12,7 +12,6 @@ namespace zel {
 namespace {
 
 const char* const k_SourceFile = "zu/kestro/config/zel/ZELAccess";
-const std::int32_t k_Failed = static_cast<std::int32_t>(0x80004005u);
 
 } // namespace
 
@@ -36,12 +35,12 @@ void ZELAccess::getInterfaces(const vor::WideString& name, ZelPtr<IzelStorage>& 
     request.value = 0x1840;
     request.group = SharedLock::GroupName;
 
-    std::int32_t status = k_Failed;
+    std::int32_t status = ZEL_E_FAIL;
     const ZelPtr<IzelStorage> handed = ZelPtr<IzelStorage>::adopt(YomGetConfigurationEx(&request, &status));
     if (!handed || status < 0) {
-        if (status == static_cast<std::int32_t>(0x80040313u))
+        if (status == ZEL_E_NOCONFIGURATION)
             throw ZELKstCfgInterfaceNotFound(k_SourceFile, k_NoInterfaceLine);
-        ThrowStatus("Failed to get YOM Configuration interface for Kestro", status < 0 ? status : k_Failed,
+        ThrowStatus("Failed to get YOM Configuration interface for Kestro", status < 0 ? status : ZEL_E_FAIL,
                     k_SourceFile, k_NoConfigurationLine);
     }
 
@@ -50,7 +49,7 @@ void ZELAccess::getInterfaces(const vor::WideString& name, ZelPtr<IzelStorage>& 
     const ZelPtr<IzelSynchronizedConfiguration> lock =
         ZelPtr<IzelSynchronizedConfiguration>::adopt(static_cast<IzelSynchronizedConfiguration*>(sync));
     if (status < 0 || !lock)
-        ThrowStatus("Failed to get YOM Synchronize Interface", status < 0 ? status : k_Failed, k_SourceFile,
+        ThrowStatus("Failed to get YOM Synchronize Interface", status < 0 ? status : ZEL_E_FAIL, k_SourceFile,
                     k_NoSynchronizeLine);
 
     storage = handed;

@@ -25,6 +25,11 @@ constexpr std::uint32_t k_MaskQuality = 2;
 constexpr std::uint32_t k_MaskTime = 4;
 constexpr std::uint32_t k_MaskStatus = 8;
 
+// What a subscription announces: the flags and the sync mode are given, with the flags word the
+// client asks every point for.
+constexpr std::uint32_t k_SubscribeFieldMask = 0x41;
+constexpr std::uint16_t k_SubscribeFlags = 7;
+
 constexpr std::uint16_t k_ActiveFlag = 8;
 constexpr std::uint32_t k_BadQualityBit = 0x80000000u;
 
@@ -32,8 +37,8 @@ constexpr std::uint32_t k_BadQualityBit = 0x80000000u;
 
 ClientPoint::ClientPoint(IWendoRealTime& realTime, const zu::vor::WendoURL& url) : poster(*this) {
     ITEMSTATE state;
-    state.fieldMask = 0x41;
-    state.flags = 7;
+    state.fieldMask = k_SubscribeFieldMask;
+    state.flags = k_SubscribeFlags;
     state.syncMode = 0;
     const zu::vor::WideString text = url.toString();
     IUnknown* subscription = nullptr;

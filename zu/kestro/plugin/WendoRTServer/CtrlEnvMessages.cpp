@@ -1,5 +1,6 @@
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
 
+#include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
 #include "zu/kestro/plugin/WendoRTServer/IControlEnvironment.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
 #include "zu/kestro/plugin/WendoRTServer/QRXXTControlEnvironment.h"
@@ -61,33 +62,27 @@ IMessage* CreateServerPointSender::receive(const IMessage* message) {
 }
 
 IMessage* DeleteServerPointPoster::receive(const IMessage* message) {
-    try {
+    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
         if (const PointMessage* m = As<PointMessage>(message)) {
             delete PointOf(m->payload().environment, m->payload().serverHandle);
         }
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 IMessage* FlushPoster::receive(const IMessage*) {
     // The XT environment delivers what it holds back; the classic one sends at once and is not
     // flushed.
-    try {
+    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
         if (QRXXTControlEnvironment* xt = owner != nullptr ? owner->getXTEnvironment() : nullptr) {
             xt->flush();
         }
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 IMessage* RequestDataChangePoster::receive(const IMessage* message) {
-    try {
+    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
         const Request* request = As<Request>(message);
         if (request == nullptr || request->payload().environment == nullptr) {
             return nullptr;
@@ -101,11 +96,8 @@ IMessage* RequestDataChangePoster::receive(const IMessage* message) {
             return nullptr;
         }
         point->requestWrite(data.value, data.time);
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
@@ -124,7 +116,7 @@ IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
 }
 
 IMessage* ActivateServerPointPoster::receive(const IMessage* message) {
-    try {
+    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
         const Request* request = As<Request>(message);
         ServerPoint* point = request != nullptr
                                  ? PointOf(request->payload().environment, request->payload().serverHandle)
@@ -132,11 +124,8 @@ IMessage* ActivateServerPointPoster::receive(const IMessage* message) {
         if (point != nullptr) {
             point->applyItemState(request->payload().flags);
         }
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 // ---- Calling side.

@@ -7,6 +7,8 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPoint.h"
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManager.h"
 
+#include "WendoRuntime.h"
+
 namespace zu {
 namespace kestro {
 namespace plugin {
@@ -19,7 +21,6 @@ namespace xt = zu::wendoXT::qrxServer;
 namespace {
 
 constexpr std::int32_t k_Fail = zu::vor::exception::k_GeneralFailure;
-constexpr std::int32_t k_NoInterface = zu::vor::exception::ErrorCode(0x80004002u);
 const zu::vor::WChar k_LibraryName[] = u"zuqrxxts";
 
 } // namespace
@@ -40,7 +41,7 @@ void QRXXTControlEnvironment::initialize(const WideString& serviceName, StatusCh
                      zu::vor::NarrowString(xt::k_GetInterfaceSymbol), status);
         if (status.getCode() >= 0 && library.get() == nullptr) {
             // The entry answered no interface, or one that is not the root: nothing to register with.
-            status.reset(k_NoInterface);
+            status.reset(wendo::k_NoInterface);
         }
         if (status.getCode() >= 0) {
             status.reset(k_Fail);
