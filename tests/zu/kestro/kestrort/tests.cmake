@@ -1,7 +1,7 @@
 # The module's start and stop: the test links the module's entry, which the engine archive leaves
-# out, with the product as the module does, and exports what its plug-in modules call back. The modules wait in
-# a store beside the system directory, from which each case copies those it needs; the INI file
-# bounds the main queue at 100 and shows every event and report on the console.
+# out, with the product as the module does, and exports what its plug-in modules call back. The
+# modules wait in a store beside the system directory, from which each case copies those it needs;
+# the INI file bounds the main queue at 100 and shows every event and report on the console.
 set(_entry_test zu_kestro_kestrort_ModuleEntry_test)
 set(_entry_root "${CMAKE_BINARY_DIR}/testroot/${_entry_test}")
 set(_entry_source ${CMAKE_CURRENT_LIST_DIR}/ModuleEntry_test.cpp)
