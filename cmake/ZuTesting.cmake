@@ -60,9 +60,9 @@ function(zu_link_whole_product test)
         list(APPEND _includes $<TARGET_PROPERTY:${_a},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_link_options(${test} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive")
-    # The whole product, as the loadable module links it: with the stand-ins of the carried
-    # plug-ins' entries, which the engine archive leaves out.
-    target_sources(${test} PRIVATE ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp)
+    # The whole product, as the loadable module links it: with the module's entry, which the
+    # engine archive leaves out.
+    target_sources(${test} PRIVATE ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/main.cpp)
     if(ARGC GREATER 1)
         set(${ARGV1} "${_includes}" PARENT_SCOPE)
     endif()

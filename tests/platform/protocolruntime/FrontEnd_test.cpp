@@ -1,5 +1,6 @@
 #include "WendoFrame.h"
 #include "platform/protocolruntime/RuntimeFakes.h"
+#include "support/ClientProgram.h"
 #include "wendoRuntimeTest.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,23 @@ namespace {
 
 // Runs the client program against our port; its output and exit status.
 int RunClient(const std::string& args, std::string& output) {
-    const std::string command = "ZU_WENDO_PORT=" + std::to_string(wendotest::boundPort()) + " " +
-                                WENDOCLIENT_COMMAND + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
+    return testsupport::RunClientProgram(WENDOCLIENT_COMMAND, std::to_string(wendotest::boundPort()), args,
+                                         output);
+}
+
+// The writes the environment received, once one has come (at most 10 s).
+std::vector<VarData> AwaitWrites(Environment& environment) {
+    for (int round = 0; round < 100; ++round) {
+        {
+            std::lock_guard<std::mutex> hold(environment.lock);
+            if (!environment.writes.empty()) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    output.clear();
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::lock_guard<std::mutex> hold(environment.lock);
+    return environment.writes;
 }
 
 // A raw connection to the front end on 127.0.0.1.
@@ -135,19 +140,25 @@ TEST_F(FrontEndTest, TheClientProgramBrowsesReadsAndWrites) {
     EXPECT_EQ("42 0xC0\n", output);
 
     ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
-    for (int round = 0; round < 100; ++round) {
-        {
-            std::lock_guard<std::mutex> hold(environment.lock);
-            if (!environment.writes.empty()) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::vector<VarData> writes = AwaitWrites(environment);
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_EQ(9.5, writes[0].getDoubleValue());
     std::lock_guard<std::mutex> hold(environment.lock);
-    ASSERT_EQ(1u, environment.writes.size());
-    EXPECT_EQ(9.5, environment.writes[0].getDoubleValue());
     EXPECT_TRUE(environment.writesHadToken[0]);
+}
+
+// A variable that holds no value yet (a memory tag before its first write) answers with its
+// quality alone: the write must still go out, or nothing can ever give it a value.
+TEST_F(FrontEndTest, AWriteGoesToAVariableThatHoldsNoValueYet) {
+    environment.publishNoValueWhileMade = true;
+    std::string output;
+    EXPECT_EQ(2, RunClient("read '\\\\127.0.0.1\\Alpha\\T'", output));
+    EXPECT_EQ("wendoclient: no value (quality 0x40)\n", output);
+
+    ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
+    const std::vector<VarData> writes = AwaitWrites(environment);
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_EQ(9.5, writes[0].getDoubleValue());
 }
 
 TEST_F(FrontEndTest, AnUnreadableAnswerComesForAnUnregisteredProcess) {

@@ -1,19 +1,11 @@
-# The carried plug-ins' stand-ins are no part of the engine archive: this test links their source
-# itself, as the loadable module does.
-set(_stubs_test_source ${CMAKE_CURRENT_LIST_DIR}/CarriedPlugInStubs_test.cpp)
-zu_add_gtest(zu_kestro_kestrort_CarriedPlugInStubs_test
-    SOURCES ${_stubs_test_source} ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp
-    LIBS zu_product_for_tests)
-list(APPEND ZU_CUSTOM_TEST_SOURCES ${_stubs_test_source})
-
-# The module's start and stop: the test links the whole product as the module does, with the
-# carried plug-ins' stand-ins, and exports what its plug-in modules call back. The modules wait in
-# a store beside the system directory, from which each case copies those it needs; the INI file
-# bounds the main queue at 100 and shows every event and report on the console.
+# The module's start and stop: the test links the module's entry, which the engine archive leaves
+# out, with the product as the module does, and exports what its plug-in modules call back. The
+# modules wait in a store beside the system directory, from which each case copies those it needs;
+# the INI file bounds the main queue at 100 and shows every event and report on the console.
 set(_entry_test zu_kestro_kestrort_ModuleEntry_test)
 set(_entry_root "${CMAKE_BINARY_DIR}/testroot/${_entry_test}")
 set(_entry_source ${CMAKE_CURRENT_LIST_DIR}/ModuleEntry_test.cpp)
-zu_add_gtest(${_entry_test} SOURCES ${_entry_source} ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/CarriedPlugInStubs.cpp
+zu_add_gtest(${_entry_test} SOURCES ${_entry_source} ${CMAKE_SOURCE_DIR}/zu/kestro/kestrort/main.cpp
     LIBS zu_product_for_tests)
 set_target_properties(${_entry_test} PROPERTIES ENABLE_EXPORTS ON)
 file(WRITE ${_entry_root}/zu-rt.ini "[ZFV]\nShowEvents=2\nShowReleaseAsserts=True\nMessageQueueUpperBound=100\n")

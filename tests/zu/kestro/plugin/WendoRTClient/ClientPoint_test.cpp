@@ -8,6 +8,7 @@
 
 #include "wendoRuntimeTest.h"
 
+#include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/message/KestroMessageQueueMixin.h"
 #include "zu/kestro/message/QueueFactory.h"
@@ -15,10 +16,15 @@
 #include "zu/kestro/plugin/IPlugInRx.h"
 #include "zu/kestro/plugin/WendoRTClient/ClientPoint.h"
 #include "zu/kestro/plugin/WendoRTClient/PlugInManager.h"
+#include "zu/vor/Exception.h"
 #include "zu/vor/WendoURL.h"
+#include "zu/vor/osdep/DebugOutputTest.h"
+
+#include "vxworksTest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -57,12 +63,53 @@ public:
     int events = 0;
 };
 
+// The host's message system, but every poster it makes throws `fail` from each post, as a queue
+// that fails in some other way than by being full would.
+class FailingPostFactory : public zu::kestro::message::IQueueFactory {
+public:
+    explicit FailingPostFactory(zu::kestro::message::IQueueFactory& real) : real(real) {}
+    zu::kestro::message::IProcessor* newQueue(bool b, int maxSize) override {
+        return real.newQueue(b, maxSize);
+    }
+    zu::kestro::message::ISender* newSender(unsigned int id) override { return real.newSender(id); }
+    zu::kestro::message::IPoster* newPoster(unsigned int) override { return new Poster(*this); }
+    zu::kestro::message::IPoster* newPoster(unsigned int id, unsigned int response) override {
+        return real.newPoster(id, response);
+    }
+    zu::kestro::message::IPoster* newReplacingPoster(unsigned int id) override {
+        return real.newReplacingPoster(id);
+    }
+    unsigned int registerReceiver(unsigned int queueID, zu::kestro::message::IReceiver* receiver) override {
+        return real.registerReceiver(queueID, receiver);
+    }
+    void unregisterReceiver(unsigned int id) override { real.unregisterReceiver(id); }
+
+    std::function<void()> fail; // set before a point is made
+    std::atomic<int> posts{0};
+
+private:
+    class Poster : public zu::kestro::message::IPoster {
+    public:
+        explicit Poster(FailingPostFactory& factory) : factory(factory) {}
+        void post(const zu::kestro::message::IMessage*) override {
+            ++factory.posts;
+            factory.fail();
+        }
+        void release() override { delete this; }
+
+    private:
+        FailingPostFactory& factory;
+    };
+    zu::kestro::message::IQueueFactory& real;
+};
+
 class ClientPointTest : public ::testing::Test {
 protected:
-    explicit ClientPointTest(int bound = -1) {
+    explicit ClientPointTest(int bound = -1, bool failingPosts = false) {
         wendotest::reset();
         queue = factory.newQueue(true, bound);
-        host.factory = &factory;
+        host.factory =
+            failingPosts ? static_cast<zu::kestro::message::IQueueFactory*>(&failingFactory) : &factory;
         host.queueID = queue->getID();
         plugIn = dynamic_cast<zu::kestro::plugin::IRealTimeClientPlugIn*>(
             zu_kestro_plugin_WendoRTClient_GetPlugInInterface(&host));
@@ -108,6 +155,7 @@ protected:
     }
 
     zu::kestro::message::QueueFactory factory;
+    FailingPostFactory failingFactory{factory};
     zu::kestro::message::IProcessor* queue = nullptr;
     Host host;
     zu::kestro::plugin::IRealTimeClientPlugIn* plugIn = nullptr;
@@ -324,6 +372,62 @@ TEST_F(FullQueueTest, AFullQueueDropsAChangeSilently) {
     EXPECT_EQ(std::vector<double>{1.5}, values); // the first report only
     EXPECT_EQ(0, host.events);
     point->release();
+}
+
+class FailingPostTest : public ClientPointTest {
+protected:
+    FailingPostTest() : ClientPointTest(-1, true) {}
+};
+
+// Each change of the remote variable meets a poster that throws: a full queue's refusal is
+// dropped silently, anything else is reported once per change; no exception leaves the runtime's
+// callback (it would end the process) and nothing reaches the queue or the sink.
+TEST_F(FailingPostTest, AFailedPostIsReportedOnceAndLeavesNothing) {
+    zu::vor::osdep::ScopedConsoleLevels levels(1, true);
+    vxtest::ConsoleCapture console;
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* report; // null: no report
+    } cases[] = {
+        {"full queue", [] { throw zu::vor::exception::BoundExceeded2("Message queue", "q", 1); }, nullptr},
+        {"engine exception",
+         [] { throw zu::vor::exception::NotFound2("receiver", "zu/kestro/message/Queue", 7); },
+         "Unexpected zu::vor::exception caught \n        Thrown From File: zu/kestro/message/Queue"},
+        {"std exception", [] { throw std::runtime_error("queue broken"); },
+         "Unexpected std::exception caught \n        Description: queue broken"},
+        {"foreign object", [] { throw 7; }, "ClientPoint(314): Release Assertion failed: false\a\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failingFactory.fail = c.fail;
+        failingFactory.posts = 0;
+        Sink sink("sink", log);
+        ClientPoint* point = newPoint();
+        point->connectOutput(&sink);
+        // The subscription's first report and one more change, both on the runtime's thread.
+        wendotest::pushRemoteChange(k_Remote, 1, VarData(8.0), 0, 0, AbsTime(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (failingFactory.posts < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(2, failingFactory.posts.load());
+        // The release waits for a callback still running, so both reports are out.
+        point->release();
+        const std::string text = console.take();
+        std::size_t reports = 0;
+        for (std::size_t at = text.find("ClientPoint(314)"); at != std::string::npos;
+             at = text.find("ClientPoint(314)", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(c.report != nullptr ? 2u : 0u, reports) << text;
+        if (c.report != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(c.report)) << text;
+        }
+        EXPECT_TRUE(queue->isEmpty());
+        EXPECT_TRUE(sink.received.empty());
+    }
+    EXPECT_EQ(0, host.events);
 }
 
 } // namespace

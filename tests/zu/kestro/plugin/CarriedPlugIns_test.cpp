@@ -1,4 +1,4 @@
-// The stand-ins of the carried plug-ins' entries, as the loadable module links them.
+// The entries of the plug-ins the module carries, for an engine that has no host interface.
 #include "zu/kestro/main/PlugInLoader.h"
 #include "zu/kestro/plugin/CarriedPlugIns.h"
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(CarriedPlugInStubs, EachAnswersNullSoTheLoaderEntersNothing) {
+TEST(CarriedPlugIns, EachEntryAnswersNullForNoHostSoTheLoaderEntersNothing) {
     EXPECT_EQ(nullptr, zu_kestro_plugin_WendoRTServer_GetPlugInInterface(nullptr));
     EXPECT_EQ(nullptr, zu_kestro_plugin_WendoRTClient_GetPlugInInterface(nullptr));
     EXPECT_EQ(nullptr, zu_kestro_plugin_zel_GetPlugInInterface(nullptr));
