@@ -248,7 +248,7 @@ TEST_F(EngineOnStore, TheEnginesOwnCommitsDoNotComeBackAsBatches) {
         subsystem->saveState(level->getObjectId(), VarData(7.25), level->getConfigType());
         subsystem->commit(level->getConfigType());
         Drain(engine); // what the dirty mark posted
-        ASSERT_TRUE(zeltest::controls().waitDelivered(5000));
+        ASSERT_TRUE(zeltest::controls().waitDelivered(testsupport::k_WaitMs));
         // The timer queue's ticks may be queued at any moment; they carry no message.
         posted = zu::kestro::message::QueueTestAccess::queuedMessages(*engine.getMainQueue()) != 0;
         stored = StoredState(u"Plant", u"Level").toDouble();
