@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,10 @@ inline std::vector<std::string> Events(const std::string& output) {
             events.push_back(line.substr(name.size()));
     return events;
 }
+
+// Generous: the emulator runs several times slower, and the machine is shared; every wait ends
+// as soon as what it waits for holds.
+constexpr std::uint32_t k_WaitMs = 120000;
 
 class EngineOnStoreTest : public ::testing::Test {
 protected:
@@ -87,14 +92,14 @@ protected:
         ASSERT_TRUE(vxsupport::ended(task));
     }
     static void Drain(zu::kestro::main::KestroImpl& engine) {
-        zeltest::controls().waitDelivered(5000);
+        zeltest::controls().waitDelivered(k_WaitMs);
         while (!engine.getMainQueue()->isEmpty())
             engine.getMainQueue()->process();
     }
     // Drains the main queue, then goes on processing it as other threads post to it, until done()
-    // holds; false when it still does not after 20 s.
+    // holds; false when it still does not after k_WaitMs.
     static bool DrainUntil(zu::kestro::main::KestroImpl& engine, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_WaitMs);
         for (;;) {
             Drain(engine);
             if (done())

@@ -24,12 +24,14 @@ int RunClient(const std::string& port, const std::string& args, std::string& out
     return testsupport::RunClientProgram(WENDOCLIENT_COMMAND, port, args, output);
 }
 
-// Runs the command until its output is the expected one, at most tries times a quarter second
-// apart: what the engine does after it starts and after a write reaches it comes a little later.
-int RunClientUntil(const std::string& port, const std::string& args, const std::string& expected, int tries,
+// Runs the command a quarter second apart until its output is the expected one, for at most
+// the host's generous wait: what the engine does after it starts and after a write reaches it
+// comes a little later, and later still under the emulator on a loaded machine.
+int RunClientUntil(const std::string& port, const std::string& args, const std::string& expected,
                    std::string& output) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hostprocess::k_WaitMs);
     int status = RunClient(port, args, output);
-    for (int round = 1; round < tries && output != expected; ++round) {
+    while (output != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         status = RunClient(port, args, output);
     }
@@ -52,7 +54,7 @@ TEST(EngineSession, AClientBrowsesReadsAndWritesTheEngineOverLoopback) {
 
     std::string output;
     // The processes register as the engine loads them after its start.
-    EXPECT_EQ(0, RunClientUntil(port, "browse '\\\\127.0.0.1'", "System\nPlant\nUtility\n", 240, output));
+    EXPECT_EQ(0, RunClientUntil(port, "browse '\\\\127.0.0.1'", "System\nPlant\nUtility\n", output));
     EXPECT_EQ("System\nPlant\nUtility\n", output);
 
     const struct {
@@ -74,7 +76,7 @@ TEST(EngineSession, AClientBrowsesReadsAndWritesTheEngineOverLoopback) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.args);
-        EXPECT_EQ(step.status, RunClientUntil(port, step.args, step.output, 20, output)) << output;
+        EXPECT_EQ(step.status, RunClientUntil(port, step.args, step.output, output)) << output;
         EXPECT_EQ(step.output, output);
     }
 

@@ -1,6 +1,6 @@
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
 
-#include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/WendoRTServer/IControlEnvironment.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
 #include "zu/kestro/plugin/WendoRTServer/QRXXTControlEnvironment.h"
@@ -62,42 +62,42 @@ IMessage* CreateServerPointSender::receive(const IMessage* message) {
 }
 
 IMessage* DeleteServerPointPoster::receive(const IMessage* message) {
-    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
+    main::ReportingFailures(__FILE__, __LINE__, [&] {
         if (const PointMessage* m = As<PointMessage>(message)) {
             delete PointOf(m->payload().environment, m->payload().serverHandle);
         }
-        return nullptr;
     });
+    return nullptr;
 }
 
 IMessage* FlushPoster::receive(const IMessage*) {
     // The XT environment delivers what it holds back; the classic one sends at once and is not
     // flushed.
-    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
+    main::ReportingFailures(__FILE__, __LINE__, [&] {
         if (QRXXTControlEnvironment* xt = owner != nullptr ? owner->getXTEnvironment() : nullptr) {
             xt->flush();
         }
-        return nullptr;
     });
+    return nullptr;
 }
 
 IMessage* RequestDataChangePoster::receive(const IMessage* message) {
-    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
+    main::ReportingFailures(__FILE__, __LINE__, [&] {
         const Request* request = As<Request>(message);
         if (request == nullptr || request->payload().environment == nullptr) {
-            return nullptr;
+            return;
         }
         const MessageData& data = request->payload();
         ServerPoint* point = data.environment->getPoint(data.serverHandle);
         if (point == nullptr) {
-            return nullptr;
+            return;
         }
         if ((point->getAccessRights(data.token) & k_AccessBitWrite) == 0) {
-            return nullptr;
+            return;
         }
         point->requestWrite(data.value, data.time);
-        return nullptr;
     });
+    return nullptr;
 }
 
 IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
@@ -116,7 +116,7 @@ IMessage* CheckAccessRightsSender::receive(const IMessage* message) {
 }
 
 IMessage* ActivateServerPointPoster::receive(const IMessage* message) {
-    return GuardedCall<IMessage*>(__FILE__, __LINE__, nullptr, [&]() -> IMessage* {
+    main::ReportingFailures(__FILE__, __LINE__, [&] {
         const Request* request = As<Request>(message);
         ServerPoint* point = request != nullptr
                                  ? PointOf(request->payload().environment, request->payload().serverHandle)
@@ -124,8 +124,8 @@ IMessage* ActivateServerPointPoster::receive(const IMessage* message) {
         if (point != nullptr) {
             point->applyItemState(request->payload().flags);
         }
-        return nullptr;
     });
+    return nullptr;
 }
 
 // ---- Calling side.

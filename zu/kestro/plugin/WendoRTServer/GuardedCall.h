@@ -13,9 +13,9 @@ namespace kestro {
 namespace plugin {
 namespace WendoRTServer {
 
-// What body answers (a status, say), or failure when it throws.
-template <typename Result, typename Body>
-Result GuardedCall(const char* file, std::uint32_t line, Result failure, Body&& body) noexcept {
+// The status body answers, or failure when it throws.
+template <typename Body>
+std::int32_t GuardedCall(const char* file, std::uint32_t line, std::int32_t failure, Body&& body) noexcept {
     try {
         return body();
     } catch (const std::exception& e) {

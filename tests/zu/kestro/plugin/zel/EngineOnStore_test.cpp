@@ -3,9 +3,7 @@
 // storage plug-in the engine carries.
 #include "zu/kestro/main/Kestro.h"
 
-#include "platform/vxworks/VxTestSupport.h"
-#include "support/wiring/CallLog.h"
-#include "support/wiring/FakeEndPoint.h"
+#include "support/EngineOnStore.h"
 #include "zu/kestro/IConnection.h"
 #include "zu/kestro/config/IConfiguration.h"
 #include "zu/kestro/config/Monad.h"
@@ -19,7 +17,6 @@
 #include "zu/kestro/config/zel/ZelGuid.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/message/QueueTest.h"
-#include "zu/kestro/sig/StreamInfo.h"
 #include "zu/monads/tag/TagMonad.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/DebugOutputTest.h"
@@ -28,80 +25,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::string ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testsupport::Events;
+using testsupport::TagClient;
 
-// The system events on standard output, without the logger's name.
-std::vector<std::string> Events(const std::string& output) {
-    std::vector<std::string> events;
-    std::istringstream in(output);
-    std::string line;
-    const std::string name = "ZU Fervane: ";
-    while (std::getline(in, line))
-        if (line.compare(0, name.size(), name) == 0)
-            events.push_back(line.substr(name.size()));
-    return events;
-}
-
-class EngineOnStore : public ::testing::Test {
-protected:
-    zeltest::Controls& c = zeltest::controls();
-
-    void SetUp() override {
-        zu::kestro::config::zel::test::resetYom();
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        const char* seed = std::getenv("ZU_SEED_SOURCE");
-        ASSERT_NE(nullptr, seed);
-        // The store's folder may not exist yet.
-        std::filesystem::create_directories(std::filesystem::path(c.seedPath()).parent_path());
-        std::ofstream out(c.seedPath(), std::ios::binary | std::ios::trunc);
-        out << ReadFile(seed);
-        out.close();
-        ASSERT_TRUE(out.good()) << c.seedPath();
-    }
-    void TearDown() override {
-        EXPECT_EQ(0u, c.liveReferences()) << "a reference was left";
-        EXPECT_EQ(0, c.initCount()) << "the libraries were not finalised";
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        ::unlink(c.seedPath().c_str());
-    }
-
-    // Builds the engine on a task of its own, its message thread, runs work there with the
-    // main queue drained before and after, and takes the engine down again.
-    static void RunEngine(const std::function<void(zu::kestro::main::KestroImpl&)>& work) {
-        const TASK_ID task = vxsupport::spawn("tEngine", [&work] {
-            zu::kestro::main::KestroImpl engine;
-            Drain(engine);
-            work(engine);
-            Drain(engine);
-        });
-        ASSERT_NE(TASK_ID_ERROR, task);
-        ASSERT_TRUE(vxsupport::ended(task));
-    }
-    static void Drain(zu::kestro::main::KestroImpl& engine) {
-        zeltest::controls().waitDelivered(5000);
-        while (!engine.getMainQueue()->isEmpty())
-            engine.getMainQueue()->process();
-    }
-};
+class EngineOnStore : public testsupport::EngineOnStoreTest {};
 
 TEST_F(EngineOnStore, TheDefaultConfigurationLoadsWithoutAnError) {
     const zu::vor::osdep::ScopedConsoleLevels levels(2, false);
@@ -261,28 +194,6 @@ VarData StoredState(const char16_t* processName, const char16_t* name) {
     throw std::out_of_range("no such process");
 }
 
-// A client's connection to a tag of the engine, both ways, as a server plug-in makes one.
-class TagClient {
-public:
-    TagClient(zu::kestro::main::KestroImpl& engine, const char16_t* path) {
-        namespace sig = zu::kestro::sig;
-        connection = engine.getIConnect()->newConnection(
-            &end, zu::kestro::k_StreamDouble,
-            sig::k_FlagInput | sig::k_FlagOutput | sig::k_FlagTimedInput | sig::k_FlagTimedOutput,
-            zu::vor::WendoURL(path), zu::vor::WendoURL(u"\\\\.\\Plant"), false);
-    }
-    ~TagClient() {
-        if (connection != nullptr)
-            connection->release();
-    }
-    TagClient(const TagClient&) = delete;
-    TagClient& operator=(const TagClient&) = delete;
-
-    testsupport::CallLog log;
-    testsupport::FakeEndPoint<double, true> end{"client", log};
-    zu::kestro::IConnection* connection = nullptr;
-};
-
 // A value a client writes into a tag that keeps its state is saved when the engine stops, and
 // the tag starts with it on the same store.
 TEST_F(EngineOnStore, AWrittenValueIsSavedAtShutDownAndHeldAgainAfterARestart) {
@@ -337,7 +248,7 @@ TEST_F(EngineOnStore, TheEnginesOwnCommitsDoNotComeBackAsBatches) {
         subsystem->saveState(level->getObjectId(), VarData(7.25), level->getConfigType());
         subsystem->commit(level->getConfigType());
         Drain(engine); // what the dirty mark posted
-        ASSERT_TRUE(zeltest::controls().waitDelivered(5000));
+        ASSERT_TRUE(zeltest::controls().waitDelivered(testsupport::k_WaitMs));
         // The timer queue's ticks may be queued at any moment; they carry no message.
         posted = zu::kestro::message::QueueTestAccess::queuedMessages(*engine.getMainQueue()) != 0;
         stored = StoredState(u"Plant", u"Level").toDouble();
