@@ -11,3 +11,12 @@ set(_manager_test zu_kestro_plugin_WendoRTServer_PlugInManager_test)
 zu_add_gtest(${_manager_test} SOURCES ${_server_tests}/PlugInManager_test.cpp LIBS zu_product_for_tests)
 zu_add_qrxxt_library(${_manager_test})
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_server_tests}/PlugInManager_test.cpp)
+
+# Clients against the engine object on the default configuration: the storage service stand-in
+# made from the seed, and the XT server library the server plug-in starts.
+set(_end_to_end_test zu_kestro_plugin_WendoRTServer_AccessEndToEnd_test)
+zu_add_gtest(${_end_to_end_test} SOURCES ${_server_tests}/AccessEndToEnd_test.cpp LIBS zu_product_for_tests
+    ENVIRONMENT ZU_SEED_SOURCE=${CMAKE_SOURCE_DIR}/runtime/c/zu-rt/zel/seed.zel)
+zu_add_zel_modules(${_end_to_end_test})
+zu_add_qrxxt_library(${_end_to_end_test})
+list(APPEND ZU_CUSTOM_TEST_SOURCES ${_server_tests}/AccessEndToEnd_test.cpp)
