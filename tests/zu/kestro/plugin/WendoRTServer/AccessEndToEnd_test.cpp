@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -440,6 +441,163 @@ TEST_F(AccessEndToEnd, ReadsAndWritesAsTheListsAllow) {
                 // Every refused write stopped at the runtime's gate.
                 EXPECT_EQ(dropped + refusedWrites, wendotest::counters().writesDropped);
             }
+        }
+    });
+}
+
+const Caller k_Writer{"the user, granted host", false, k_User, {}, k_Granted};
+
+// The create flag makes a missing tag in "System" only, and only where the anonymous caller may
+// write: no token reaches the decision, so a caller's own right does not count.
+TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRight) {
+    struct Case {
+        const char* what;
+        const char16_t* process;
+        bool setList;
+        std::vector<AceSpec> aces;
+        std::vector<HostSpec> hosts;
+        std::uint16_t flags;
+        bool created;
+    };
+    const Case cases[] = {
+        {"\"System\" as loaded", u"System", false, {}, {}, 0x20, true},
+        {"without the flag", u"System", false, {}, {}, 0, false},
+        {"outside \"System\"", u"Line", false, {}, {}, 0x20, false},
+        {"\"System\" denying \"*\" write", u"System", true, {}, {{u"*", 0, k_Write}}, 0x20, false},
+        {"\"System\" granting the caller alone",
+         u"System",
+         true,
+         {{k_Domain, k_User, k_All, 0}},
+         {},
+         0x20,
+         false},
+        {"\"System\" with an empty stored list", u"System", true, {}, {}, 0x20, true},
+    };
+    runEngine([&](Engine& engine) {
+        engine.newProcess(u"Line");
+        const zu::security::ACL loaded = engine.configuration.getACL(WendoURL(u"\\\\.\\System"));
+        int n = 0;
+        for (const Mode& mode : k_Modes) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + c.what);
+                engine.setACL(u"\\\\.\\System", c.setList ? MakeACL(c.aces, c.hosts, false) : loaded);
+                const std::u16string path =
+                    std::u16string(u"\\\\.\\") + c.process + u"\\Made" + std::u16string(1, u'A' + n++);
+                wendotest::Client client(k_Writer.token(), mode.xt);
+                const std::intptr_t id = client.subscribe(path, c.flags);
+                std::map<std::intptr_t, View> views = engine.collect(client);
+                const View& view = views[id];
+                ASSERT_TRUE(view.answered);
+                EXPECT_LE(0, view.status);
+                EXPECT_EQ(c.created, engine.holds(path.c_str()));
+                // A point without its tag says so.
+                EXPECT_EQ(c.created, (view.quality & k_Nonexistent) == 0) << "quality " << view.quality;
+            }
+        }
+        engine.setACL(u"\\\\.\\System", loaded);
+    });
+}
+
+// A change of a list reaches a subscribed client at once: its value is withheld while the list
+// forbids it and comes back with the right, and a write while it may not write is refused.
+TEST_F(AccessEndToEnd, AListChangeReachesASubscribedClient) {
+    runEngine([](Engine& engine) {
+        engine.newProcess(u"Line");
+        double v = 1.0;
+        for (const Mode& mode : k_Modes) {
+            SCOPED_TRACE(mode.name);
+            const std::u16string path = std::u16string(u"\\\\.\\Line\\Watched") + (mode.xt ? u"XT" : u"");
+            engine.newTag(u"\\\\.\\Line", path.substr(path.rfind(u'\\') + 1).c_str());
+            ASSERT_TRUE(engine.put(path.c_str(), v));
+            wendotest::Client client(k_Writer.token(), mode.xt);
+            const std::intptr_t id = client.subscribe(path);
+            EXPECT_TRUE(engine.collect(client)[id].reads(v));
+
+            engine.setACL(path.c_str(), MakeACL({}, {{u"*", 0, k_All}}, false));
+            engine.drain();
+            View denied = engine.collect(client)[id];
+            EXPECT_TRUE(denied.refused()) << "quality " << denied.quality;
+            client.write(id, VarData(v + 100.0));
+            denied = engine.collect(client)[id];
+            EXPECT_FALSE(denied.everValue);
+            double now = 0.0;
+            ASSERT_TRUE(engine.value(path.c_str(), now));
+            EXPECT_EQ(v, now);
+
+            // An empty stored list reads as the default one: every right again.
+            engine.setACL(path.c_str(), zu::security::ACL(false, false));
+            engine.drain();
+            EXPECT_TRUE(engine.collect(client)[id].reads(v));
+            client.write(id, VarData(v + 0.5));
+            EXPECT_TRUE(engine.collect(client)[id].reads(v + 0.5));
+            v += 1.0;
+        }
+    });
+}
+
+// Runs body off the message thread (a browse hops to it), processing the main queue meanwhile.
+void OffTheMessageThread(Engine& engine, std::function<void()> body) {
+    msgtest::Task task(std::move(body));
+    EXPECT_TRUE(engine.pumpUntil([&] { return task.isFinished(); }));
+    engine.drain();
+}
+
+std::vector<std::u16string> Names(const std::vector<wendotest::BrowseEntry>& entries) {
+    std::vector<std::u16string> names;
+    for (const wendotest::BrowseEntry& e : entries) {
+        names.push_back(e.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only a registered process takes subscriptions and lists its tags; one that never was, or that
+// left since, refuses new ones. A browse needs no token and lists also what the caller may not
+// read.
+TEST_F(AccessEndToEnd, OnlyARegisteredProcessTakesSubscriptions) {
+    runEngine([](Engine& engine) {
+        for (const Mode& mode : k_Modes) {
+            SCOPED_TRACE(mode.name);
+            engine.newProcess(u"Gone");
+            engine.newTag(u"\\\\.\\Gone", u"T");
+            engine.setACL(u"\\\\.\\Gone\\T", MakeACL({}, {{u"*", 0, k_All}}, false));
+            ASSERT_TRUE(engine.put(u"\\\\.\\Gone\\T", 4.0));
+            wendotest::Client client(k_Writer.token(), mode.xt);
+            wendotest::Client anonymous(zu::security::AccessTokenPtr(), mode.xt);
+
+            const std::intptr_t never = client.subscribe(u"\\\\.\\Nowhere\\T");
+            View view = engine.collect(client)[never];
+            ASSERT_TRUE(view.answered);
+            EXPECT_GT(0, view.status);
+
+            std::vector<wendotest::BrowseEntry> processes, tags, none;
+            std::int32_t listed = -1, listedTags = -1, listedNone = 0;
+            OffTheMessageThread(engine, [&] {
+                listed = anonymous.browse(u"\\\\.", processes);
+                listedTags = anonymous.browse(u"\\\\.\\Gone", tags);
+                listedNone = anonymous.browse(u"\\\\.\\Nowhere", none);
+            });
+            EXPECT_LE(0, listed);
+            EXPECT_EQ((std::vector<std::u16string>{u"Gone", u"Plant", u"System", u"Utility"}),
+                      Names(processes));
+            EXPECT_LE(0, listedTags);
+            EXPECT_EQ((std::vector<std::u16string>{u"T"}), Names(tags));
+            EXPECT_GT(0, listedNone);
+
+            const std::intptr_t before = client.subscribe(u"\\\\.\\Gone\\T");
+            view = engine.collect(client)[before];
+            ASSERT_TRUE(view.answered);
+            EXPECT_LE(0, view.status);
+            EXPECT_TRUE(view.refused());
+
+            engine.configuration.removeNode(WendoURL(u"\\\\.\\Gone"), false, k_Store);
+            engine.drain();
+            const std::intptr_t after = client.subscribe(u"\\\\.\\Gone\\T");
+            view = engine.collect(client)[after];
+            ASSERT_TRUE(view.answered);
+            EXPECT_GT(0, view.status);
+            OffTheMessageThread(engine, [&] { listedTags = anonymous.browse(u"\\\\.\\Gone", tags); });
+            EXPECT_GT(0, listedTags);
         }
     });
 }
