@@ -498,39 +498,51 @@ TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRi
     });
 }
 
-// A change of a list reaches a subscribed client at once: its value is withheld while the list
-// forbids it and comes back with the right, and a write while it may not write is refused.
+// A change of a list reaches a subscribed client at once, whether it is the tag's own list or
+// one above it: its value is withheld while the list forbids it and comes back with the right,
+// and a write while it may not write is refused.
 TEST_F(AccessEndToEnd, AListChangeReachesASubscribedClient) {
-    runEngine([](Engine& engine) {
+    struct Case {
+        const char* where;
+        const char16_t* changed; // below "\\.\"
+    };
+    const Case cases[] = {{"the tag's own list", u"Line\\Area\\Watched"},
+                          {"its folder's list", u"Line\\Area"},
+                          {"its process's list", u"Line"}};
+    runEngine([&](Engine& engine) {
         engine.newProcess(u"Line");
+        engine.configuration.newFolder(WendoURL(u"\\\\.\\Line"), WideString(u"Area"), k_Store);
+        engine.newTag(u"\\\\.\\Line\\Area", u"Watched");
+        const char16_t* path = u"\\\\.\\Line\\Area\\Watched";
         double v = 1.0;
         for (const Mode& mode : k_Modes) {
-            SCOPED_TRACE(mode.name);
-            const std::u16string path = std::u16string(u"\\\\.\\Line\\Watched") + (mode.xt ? u"XT" : u"");
-            engine.newTag(u"\\\\.\\Line", path.substr(path.rfind(u'\\') + 1).c_str());
-            ASSERT_TRUE(engine.put(path.c_str(), v));
-            wendotest::Client client(k_Writer.token(), mode.xt);
-            const std::intptr_t id = client.subscribe(path);
-            EXPECT_TRUE(engine.collect(client)[id].reads(v));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + c.where);
+                const std::u16string changed = std::u16string(u"\\\\.\\") + c.changed;
+                ASSERT_TRUE(engine.put(path, v));
+                wendotest::Client client(k_Writer.token(), mode.xt);
+                const std::intptr_t id = client.subscribe(path);
+                EXPECT_TRUE(engine.collect(client)[id].reads(v));
 
-            engine.setACL(path.c_str(), MakeACL({}, {{u"*", 0, k_All}}, false));
-            engine.drain();
-            View denied = engine.collect(client)[id];
-            EXPECT_TRUE(denied.refused()) << "quality " << denied.quality;
-            client.write(id, VarData(v + 100.0));
-            denied = engine.collect(client)[id];
-            EXPECT_FALSE(denied.everValue);
-            double now = 0.0;
-            ASSERT_TRUE(engine.value(path.c_str(), now));
-            EXPECT_EQ(v, now);
+                engine.setACL(changed.c_str(), MakeACL({}, {{u"*", 0, k_All}}, false));
+                engine.drain();
+                View denied = engine.collect(client)[id];
+                EXPECT_TRUE(denied.refused()) << "quality " << denied.quality;
+                client.write(id, VarData(v + 100.0));
+                denied = engine.collect(client)[id];
+                EXPECT_FALSE(denied.everValue);
+                double now = 0.0;
+                ASSERT_TRUE(engine.value(path, now));
+                EXPECT_EQ(v, now);
 
-            // An empty stored list reads as the default one: every right again.
-            engine.setACL(path.c_str(), zu::security::ACL(false, false));
-            engine.drain();
-            EXPECT_TRUE(engine.collect(client)[id].reads(v));
-            client.write(id, VarData(v + 0.5));
-            EXPECT_TRUE(engine.collect(client)[id].reads(v + 0.5));
-            v += 1.0;
+                // An empty stored list reads as the default one: every right again.
+                engine.setACL(changed.c_str(), zu::security::ACL(false, false));
+                engine.drain();
+                EXPECT_TRUE(engine.collect(client)[id].reads(v));
+                client.write(id, VarData(v + 0.5));
+                EXPECT_TRUE(engine.collect(client)[id].reads(v + 0.5));
+                v += 1.0;
+            }
         }
     });
 }
