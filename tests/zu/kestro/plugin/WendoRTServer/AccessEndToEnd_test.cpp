@@ -10,6 +10,7 @@
 #include "platform/vxworks/VxTestSupport.h"
 #include "support/AccessLists.h"
 #include "support/RuntimeModules.h"
+#include "support/TextOf.h"
 #include "support/monads/TagAttributeSets.h"
 #include "support/wiring/CallLog.h"
 #include "support/wiring/FakeEndPoint.h"
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -328,6 +330,9 @@ protected:
         ASSERT_NE(TASK_ID_ERROR, task);
         ASSERT_TRUE(vxsupport::ended(task));
         output = testing::internal::GetCapturedStdout();
+        if (HasFailure()) {
+            std::cout << output; // the failures' own texts are in it
+        }
         EXPECT_EQ(std::string::npos, output.find("Error: ")) << output;
     }
 
@@ -542,6 +547,35 @@ TEST_F(AccessEndToEnd, AListChangeReachesASubscribedClient) {
                 client.write(id, VarData(v + 0.5));
                 EXPECT_TRUE(engine.collect(client)[id].reads(v + 0.5));
                 v += 1.0;
+            }
+        }
+    });
+}
+
+// A URL that climbs out of the process it names is refused before it reaches the engine: no
+// point, no value, and its write changes nothing, whatever the list of the node it names.
+TEST_F(AccessEndToEnd, AClimbingURLIsRefused) {
+    const char16_t* const urls[] = {u"\\\\.\\Line\\..\\Secret\\T", u"\\\\.\\Line\\..\\..\\..\\Secret\\T",
+                                    u"\\\\.\\Line\\Open\\..\\..\\Secret\\T", u"..\\Secret\\T"};
+    runEngine([&](Engine& engine) {
+        engine.newProcess(u"Line");
+        engine.newTag(u"\\\\.\\Line", u"Open");
+        engine.newProcess(u"Secret");
+        engine.newTag(u"\\\\.\\Secret", u"T");
+        ASSERT_TRUE(engine.put(u"\\\\.\\Secret\\T", 6.0));
+        for (const Mode& mode : k_Modes) {
+            for (const char16_t* url : urls) {
+                SCOPED_TRACE(std::string(mode.name) + ", " + testsupport::Text(WideString(url)));
+                wendotest::Client client(k_Writer.token(), mode.xt);
+                const std::intptr_t id = client.subscribe(url);
+                client.write(id, VarData(66.0));
+                const View view = engine.collect(client)[id];
+                ASSERT_TRUE(view.answered);
+                EXPECT_GT(0, view.status);
+                EXPECT_EQ(0, view.dataReports);
+                double now = 0.0;
+                ASSERT_TRUE(engine.value(u"\\\\.\\Secret\\T", now));
+                EXPECT_EQ(6.0, now);
             }
         }
     });
