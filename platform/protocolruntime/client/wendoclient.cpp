@@ -2,8 +2,11 @@
 // runtime's client side. Every wait is bounded (10 s).
 //
 //   wendoclient browse URL         one line per entry: its name
-//   wendoclient read URL           the value's text, a blank and its quality in hexadecimal
-//   wendoclient write URL VALUE    a number when VALUE reads whole as one, else a text
+//   wendoclient read URL           the value's text, a blank and its quality in hexadecimal; for a
+//                                  variable that holds no value, "no value" and its quality
+//   wendoclient write URL VALUE    a number when VALUE reads whole as one, else a text, sent once
+//                                  the subscription stands (also when the variable holds no value
+//                                  yet); refused for a variable that does not exist
 //
 // Exit status: 0 done, 1 usage, 2 no answer or refused.
 #include "WendoClient.h"
@@ -47,14 +50,21 @@ public:
         arrived.notify_all();
         return 0;
     }
-    // Waits for a change that holds a value, or one that says the variable cannot be had.
-    bool waitForAnswer() {
+    // Reading waits for a change that holds a value, or one that says the variable cannot be had.
+    // Writing waits only for the first change: it comes once the subscription stands with its
+    // rights known, and a variable that holds no value yet (quality 0x40) sends no other until
+    // something writes it.
+    bool waitForAnswer(bool writing) {
         std::unique_lock<std::mutex> hold(lock);
-        return arrived.wait_for(hold, std::chrono::seconds(10), [this] {
-            return changes > 0 && ((lastMask & 1u) != 0 || lastQuality == wendo::k_QualityHostUnreachable ||
-                                   lastQuality == wendo::k_QualityAccessDenied || lastQuality == 0x20u);
+        return arrived.wait_for(hold, std::chrono::seconds(10), [this, writing] {
+            return changes > 0 && (writing || (lastMask & 1u) != 0 || Final(lastQuality));
         });
     }
+    static bool Final(std::uint64_t quality) {
+        return quality == wendo::k_QualityHostUnreachable || quality == wendo::k_QualityAccessDenied ||
+               quality == k_QualityNonexistent;
+    }
+    static constexpr std::uint64_t k_QualityNonexistent = 0x20u;
     std::mutex lock;
     std::condition_variable arrived;
     int changes = 0;
@@ -92,7 +102,8 @@ int ReadOrWrite(const std::u16string& url, const char* value) {
         subscription->QueryInterface(IID_IWENDOREALTIMEPOINT3, &found);
         subscription->Release();
         IWendoRealTimePoint3* point = static_cast<IWendoRealTimePoint3*>(found);
-        if (point != nullptr && receiver.waitForAnswer()) {
+        const bool answered = point != nullptr && receiver.waitForAnswer(value != nullptr);
+        if (point != nullptr && (answered || value == nullptr)) {
             std::uint32_t mask = 0;
             VarData current;
             std::uint64_t quality = 0;
@@ -105,12 +116,16 @@ int ReadOrWrite(const std::u16string& url, const char* value) {
                                 Narrow(std::u16string(current.toUnicodeString().c_str())).c_str(),
                                 static_cast<unsigned long long>(quality));
                     result = 0;
-                } else {
+                } else if (answered || (mask & 2u) != 0) {
                     std::fprintf(stderr, "wendoclient: no value (quality 0x%llX)\n",
                                  static_cast<unsigned long long>(quality));
+                } else {
+                    std::fprintf(stderr, "wendoclient: no answer\n");
                 }
             } else if (quality == wendo::k_QualityHostUnreachable) {
                 std::fprintf(stderr, "wendoclient: host unreachable\n");
+            } else if (quality == Receiver::k_QualityNonexistent) {
+                std::fprintf(stderr, "wendoclient: no such variable\n");
             } else {
                 char* end = nullptr;
                 const double number = std::strtod(value, &end);

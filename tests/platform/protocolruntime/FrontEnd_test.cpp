@@ -150,6 +150,26 @@ TEST_F(FrontEndTest, TheClientProgramBrowsesReadsAndWrites) {
     EXPECT_TRUE(environment.writesHadToken[0]);
 }
 
+// A variable that holds no value yet (a memory tag before its first write) answers with its
+// quality alone: the write must still go out, or nothing can ever give it a value.
+TEST_F(FrontEndTest, AWriteGoesToAVariableThatHoldsNoValueYet) {
+    environment.publishNoValueWhileMade = true;
+    std::string output;
+    ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
+    for (int round = 0; round < 100; ++round) {
+        {
+            std::lock_guard<std::mutex> hold(environment.lock);
+            if (!environment.writes.empty()) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::lock_guard<std::mutex> hold(environment.lock);
+    ASSERT_EQ(1u, environment.writes.size());
+    EXPECT_EQ(9.5, environment.writes[0].getDoubleValue());
+}
+
 TEST_F(FrontEndTest, AnUnreadableAnswerComesForAnUnregisteredProcess) {
     std::string output;
     EXPECT_EQ(2, RunClient("read '\\\\127.0.0.1\\Nobody\\T'", output)) << output;

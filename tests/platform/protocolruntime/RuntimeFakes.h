@@ -72,6 +72,8 @@ public:
     IWendoCEReceiver* receiver = nullptr;
     std::atomic<std::uint16_t> bits{3};
     std::atomic<bool> publishWhileMade{false};
+    // Publishes the state of a variable that holds no value yet (quality "no known value").
+    std::atomic<bool> publishNoValueWhileMade{false};
     std::atomic<bool> closed{false};
     std::atomic<int> callsAfterClose{0};
     Browser browser;
@@ -126,6 +128,10 @@ public:
             const VarData value(42.0);
             const FILETIME time{0, 0};
             receiver->OnDataChange(clientHandle, 7, &value, 0xC0, 0, &time);
+        }
+        if (publishNoValueWhileMade) {
+            const FILETIME time{0, 0};
+            receiver->OnDataChange(clientHandle, 0xA, nullptr, 0x40, 0, &time);
         }
         *serverHandle = clientHandle + 1;
         return 0;
