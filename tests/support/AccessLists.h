@@ -7,11 +7,25 @@
 #include "zu/security/HostEntry.h"
 #include "zu/vor/Guid.h"
 #include "zu/vor/Serialize.h"
+#include "zu/vor/StringBase.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace testsupport {
+
+inline zu::vor::Guid GuidOf(const char16_t* text) {
+    return zu::vor::Guid(zu::vor::WideString(text));
+}
+
+// The principals of the lists' tests: one domain, a user of it, another user who is a member of
+// the group.
+namespace principals {
+const zu::vor::Guid k_Domain = GuidOf(u"{0000000D-0000-0000-0000-000000000001}");
+const zu::vor::Guid k_User = GuidOf(u"{000000AA-0000-0000-0000-000000000000}");
+const zu::vor::Guid k_Member = GuidOf(u"{000000BB-0000-0000-0000-000000000000}");
+const zu::vor::Guid k_Group = GuidOf(u"{000000EE-0000-0000-0000-000000000000}");
+} // namespace principals
 
 struct AceSpec {
     zu::vor::Guid domain, principal;

@@ -24,16 +24,12 @@ using zu::vor::WideString;
 
 namespace {
 
-Guid Id(const char16_t* text) {
-    return Guid(WideString(text));
-}
-
-const Guid k_Domain = Id(u"{0000000D-0000-0000-0000-000000000001}");
-const Guid k_OtherDomain = Id(u"{0000000D-0000-0000-0000-000000000002}");
-const Guid k_User = Id(u"{000000AA-0000-0000-0000-000000000000}");
-const Guid k_Member = Id(u"{000000BB-0000-0000-0000-000000000000}");
-const Guid k_Outsider = Id(u"{000000CC-0000-0000-0000-000000000000}");
-const Guid k_Group = Id(u"{000000EE-0000-0000-0000-000000000000}");
+using testsupport::principals::k_Domain;
+using testsupport::principals::k_Group;
+using testsupport::principals::k_Member;
+using testsupport::principals::k_User;
+const Guid k_OtherDomain = testsupport::GuidOf(u"{0000000D-0000-0000-0000-000000000002}");
+const Guid k_Outsider = testsupport::GuidOf(u"{000000CC-0000-0000-0000-000000000000}");
 
 // Addresses, the first dotted part on top. None of them is this computer's but the two local ones.
 constexpr std::uint32_t k_Loopback = 0x7F000001;  // 127.0.0.1

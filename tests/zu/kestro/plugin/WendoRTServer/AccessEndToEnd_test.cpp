@@ -10,6 +10,7 @@
 #include "platform/vxworks/VxTestSupport.h"
 #include "support/AccessLists.h"
 #include "support/RuntimeModules.h"
+#include "support/SeededStore.h"
 #include "support/TextOf.h"
 #include "support/monads/TagAttributeSets.h"
 #include "support/wiring/CallLog.h"
@@ -69,14 +70,10 @@ constexpr std::uint64_t k_Denied = wendo::k_QualityAccessDenied;
 constexpr std::uint64_t k_Nonexistent = 0x20;
 constexpr std::uint64_t k_NoKnownValue = 0x40;
 
-Guid Id(const char16_t* text) {
-    return Guid(WideString(text));
-}
-
-const Guid k_Domain = Id(u"{0000000D-0000-0000-0000-000000000001}");
-const Guid k_User = Id(u"{000000AA-0000-0000-0000-000000000000}");
-const Guid k_Member = Id(u"{000000BB-0000-0000-0000-000000000000}");
-const Guid k_Group = Id(u"{000000EE-0000-0000-0000-000000000000}");
+using testsupport::principals::k_Domain;
+using testsupport::principals::k_Group;
+using testsupport::principals::k_Member;
+using testsupport::principals::k_User;
 
 constexpr std::uint32_t k_Granted = 0x0A010203; // 10.1.2.3
 constexpr std::uint32_t k_Unknown = 0xC0A80709; // 192.168.7.9, matched by no entry but "*"
@@ -92,13 +89,6 @@ public:
     }
 };
 testing::Environment* const s_network = testing::AddGlobalTestEnvironment(new Network);
-
-std::string ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 VarData MemoryTag(double prototype) {
     using tagtest::Dict;
@@ -290,24 +280,14 @@ protected:
     void SetUp() override {
         zu::kestro::config::zel::test::resetYom();
         wendotest::reset();
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        const char* seed = std::getenv("ZU_SEED_SOURCE");
-        ASSERT_NE(nullptr, seed);
-        std::filesystem::create_directories(std::filesystem::path(c.seedPath()).parent_path());
-        std::ofstream out(c.seedPath(), std::ios::binary | std::ios::trunc);
-        out << ReadFile(seed);
-        out.close();
-        ASSERT_TRUE(out.good()) << c.seedPath();
+        ASSERT_TRUE(testsupport::SeedTheStore(c));
     }
     void TearDown() override {
         EXPECT_EQ(0u, c.liveReferences()) << "a reference was left";
         EXPECT_EQ(0, c.initCount()) << "the libraries were not finalised";
         EXPECT_EQ(0, wendotest::counters().environments);
         EXPECT_EQ(0, wendotest::counters().processes);
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        ::unlink(c.seedPath().c_str());
+        testsupport::ClearTheStore(c);
         wendotest::reset();
     }
 
@@ -341,26 +321,31 @@ protected:
 };
 
 // One list per tag of the process "Line", which has none of its own.
+// A node's own list as the store holds it, or none (the node keeps what it has).
+struct OwnList {
+    bool set;
+    std::vector<AceSpec> aces;
+    std::vector<HostSpec> hosts;
+    zu::security::ACL acl() const { return MakeACL(aces, hosts, false); }
+};
+const OwnList k_Kept{false, {}, {}};
+
 struct ListCase {
     const char16_t* tag;
     const char* list;
-    bool hasList;
-    std::vector<AceSpec> aces;
-    std::vector<HostSpec> hosts;
+    OwnList own;
 };
 
 const ListCase k_Lists[] = {
-    {u"Default", "no list of its own", false, {}, {}},
-    {u"Empty", "an empty stored list (reads as the default)", true, {}, {}},
-    {u"NoWrite", "denying \"*\" write", true, {}, {{u"*", 0, k_Write}}},
-    {u"Only101", "granting only 10.1.*", true, {}, {{u"*", 0, k_All}, {u"10.1.*", k_All, 0}}},
+    {u"Default", "no list of its own", k_Kept},
+    {u"Empty", "an empty stored list (reads as the default)", {true, {}, {}}},
+    {u"NoWrite", "denying \"*\" write", {true, {}, {{u"*", 0, k_Write}}}},
+    {u"Only101", "granting only 10.1.*", {true, {}, {{u"*", 0, k_All}, {u"10.1.*", k_All, 0}}}},
     // The default list's "*" stays below every node's own entries.
-    {u"Also101", "granting 10.1.* (the default \"*\" stays)", true, {}, {{u"10.1.*", k_All, 0}}},
+    {u"Also101", "granting 10.1.* (the default \"*\" stays)", {true, {}, {{u"10.1.*", k_All, 0}}}},
     {u"User",
      "a user entry (and read only for its group)",
-     true,
-     {{k_Domain, k_User, k_Read | k_Write, 0}, {k_Domain, k_Group, k_Read, k_Write}},
-     {}},
+     {true, {{k_Domain, k_User, k_Read | k_Write, 0}, {k_Domain, k_Group, k_Read, k_Write}}, {}}},
 };
 constexpr std::size_t k_ListCount = sizeof k_Lists / sizeof k_Lists[0];
 
@@ -392,8 +377,8 @@ TEST_F(AccessEndToEnd, ReadsAndWritesAsTheListsAllow) {
         engine.newProcess(u"Line");
         for (const ListCase& l : k_Lists) {
             engine.newTag(u"\\\\.\\Line", l.tag);
-            if (l.hasList) {
-                engine.setACL(PathOf(l.tag).c_str(), MakeACL(l.aces, l.hosts, false));
+            if (l.own.set) {
+                engine.setACL(PathOf(l.tag).c_str(), l.own.acl());
             }
         }
         double next = 10.0;
@@ -458,25 +443,21 @@ TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRi
     struct Case {
         const char* what;
         const char16_t* process;
-        bool setList;
-        std::vector<AceSpec> aces;
-        std::vector<HostSpec> hosts;
+        OwnList system;
         std::uint16_t flags;
         bool created;
     };
     const Case cases[] = {
-        {"\"System\" as loaded", u"System", false, {}, {}, 0x20, true},
-        {"without the flag", u"System", false, {}, {}, 0, false},
-        {"outside \"System\"", u"Line", false, {}, {}, 0x20, false},
-        {"\"System\" denying \"*\" write", u"System", true, {}, {{u"*", 0, k_Write}}, 0x20, false},
+        {"\"System\" as loaded", u"System", k_Kept, 0x20, true},
+        {"without the flag", u"System", k_Kept, 0, false},
+        {"outside \"System\"", u"Line", k_Kept, 0x20, false},
+        {"\"System\" denying \"*\" write", u"System", {true, {}, {{u"*", 0, k_Write}}}, 0x20, false},
         {"\"System\" granting the caller alone",
          u"System",
-         true,
-         {{k_Domain, k_User, k_All, 0}},
-         {},
+         {true, {{k_Domain, k_User, k_All, 0}}, {}},
          0x20,
          false},
-        {"\"System\" with an empty stored list", u"System", true, {}, {}, 0x20, true},
+        {"\"System\" with an empty stored list", u"System", {true, {}, {}}, 0x20, true},
     };
     runEngine([&](Engine& engine) {
         engine.newProcess(u"Line");
@@ -485,7 +466,7 @@ TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRi
         for (const Mode& mode : k_Modes) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(mode.name) + ", " + c.what);
-                engine.setACL(u"\\\\.\\System", c.setList ? MakeACL(c.aces, c.hosts, false) : loaded);
+                engine.setACL(u"\\\\.\\System", c.system.set ? c.system.acl() : loaded);
                 const std::u16string path =
                     std::u16string(u"\\\\.\\") + c.process + u"\\Made" + std::u16string(1, u'A' + n++);
                 wendotest::Client client(k_Writer.token(), mode.xt);
