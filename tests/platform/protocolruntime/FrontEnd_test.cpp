@@ -1,5 +1,6 @@
 #include "WendoFrame.h"
 #include "platform/protocolruntime/RuntimeFakes.h"
+#include "support/ClientProgram.h"
 #include "wendoRuntimeTest.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,7 @@ namespace {
 
 // Runs the client program against our port; its output and exit status.
 int RunClient(const std::string& args, std::string& output) {
-    const std::string command = "ZU_WENDO_PORT=" + std::to_string(wendotest::boundPort()) + " " +
-                                WENDOCLIENT_COMMAND + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    output.clear();
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunClientProgram(wendotest::boundPort(), args, output);
 }
 
 // A raw connection to the front end on 127.0.0.1.

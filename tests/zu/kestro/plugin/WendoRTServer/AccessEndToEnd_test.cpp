@@ -9,6 +9,7 @@
 
 #include "platform/vxworks/VxTestSupport.h"
 #include "support/AccessLists.h"
+#include "support/ClientProgram.h"
 #include "support/RuntimeModules.h"
 #include "support/SeededStore.h"
 #include "support/TextOf.h"
@@ -626,6 +627,57 @@ TEST_F(AccessEndToEnd, OnlyARegisteredProcessTakesSubscriptions) {
             OffTheMessageThread(engine, [&] { listedTags = anonymous.browse(u"\\\\.\\Gone", tags); });
             EXPECT_GT(0, listedTags);
         }
+    });
+}
+
+// The client program over a real socket to the engine's front end: it browses, reads, writes and
+// reads back; from the loopback address, which a list granting only 10.1.* refuses, it reads
+// nothing and its write changes nothing.
+TEST_F(AccessEndToEnd, TheClientProgramOverARealSocket) {
+    runEngine([](Engine& engine) {
+        engine.newProcess(u"Line");
+        engine.newTag(u"\\\\.\\Line", u"Open");
+        engine.newTag(u"\\\\.\\Line", u"Closed");
+        engine.setACL(u"\\\\.\\Line\\Closed", MakeACL({}, {{u"*", 0, k_All}, {u"10.1.*", k_All, 0}}, false));
+        ASSERT_TRUE(engine.put(u"\\\\.\\Line\\Open", 2.5));
+        ASSERT_TRUE(engine.put(u"\\\\.\\Line\\Closed", 3.5));
+        ASSERT_NE(0, wendotest::boundPort());
+        constexpr int k_NotJudged = -2;
+        struct Run {
+            const char* args;
+            int status;
+            const char* output;
+        };
+        const Run runs[] = {
+            // The processes in the order they registered.
+            {"browse '\\\\127.0.0.1'", 0, "System\nPlant\nUtility\nLine\n"},
+            {"browse '\\\\127.0.0.1\\Line'", 0, "Closed\nOpen\n"},
+            {"read '\\\\127.0.0.1\\Line\\Open'", 0, "2.5 0x0\n"},
+            {"write '\\\\127.0.0.1\\Line\\Open' 7.25", 0, ""},
+            {"read '\\\\127.0.0.1\\Line\\Open'", 0, "7.25 0x0\n"},
+            {"read '\\\\127.0.0.1\\Line\\Closed'", 2, "wendoclient: no value (quality 0x1000000)\n"},
+            // No write has an answer, so what the program says of this one is not judged: the tag,
+            // unchanged below, shows it was refused.
+            {"write '\\\\127.0.0.1\\Line\\Closed' 9", k_NotJudged, ""},
+            {"read '\\\\127.0.0.1\\Nowhere\\T'", 2, "wendoclient: no value (quality 0x20)\n"},
+        };
+        for (const Run& run : runs) {
+            SCOPED_TRACE(run.args);
+            std::string output;
+            int status = -1;
+            OffTheMessageThread(engine, [&] {
+                status = testsupport::RunClientProgram(wendotest::boundPort(), run.args, output);
+            });
+            if (run.status != k_NotJudged) {
+                EXPECT_EQ(run.status, status) << output;
+                EXPECT_EQ(run.output, output);
+            }
+        }
+        double now = 0.0;
+        ASSERT_TRUE(engine.value(u"\\\\.\\Line\\Open", now));
+        EXPECT_EQ(7.25, now);
+        ASSERT_TRUE(engine.value(u"\\\\.\\Line\\Closed", now));
+        EXPECT_EQ(3.5, now);
     });
 }
 
