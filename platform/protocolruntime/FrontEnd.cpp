@@ -5,6 +5,9 @@
 // Threads: one acceptor; per connection a reader (a runtime thread: it browses and hands
 // requests to the connection's strand) and a writer that sends the queued reports, so a report
 // never waits for the network. The client side's links run one thread each.
+//
+// The start says on stderr where it listens (the port a client needs when 0 asked for any), or
+// that it cannot.
 #include "ClientSide.h"
 #include "WendoClient.h"
 #include "WendoFrame.h"
@@ -12,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -543,9 +547,15 @@ void StartFrontEnd() {
     Listener* listener = new Listener;
     if (!listener->start()) {
         delete listener; // the port is taken: the runtime serves in-process clients only
+        std::fprintf(stderr, "wendo front end: cannot listen on 127.0.0.1 port %u\n",
+                     static_cast<unsigned>(ConfiguredPort()));
+        std::fflush(stderr);
         return;
     }
     TheListener() = listener;
+    std::fprintf(stderr, "wendo front end: listening on 127.0.0.1 port %u\n",
+                 static_cast<unsigned>(listener->port()));
+    std::fflush(stderr);
 }
 
 void StopFrontEnd() {

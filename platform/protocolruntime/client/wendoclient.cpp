@@ -50,21 +50,28 @@ public:
         arrived.notify_all();
         return 0;
     }
-    // Reading waits for a change that holds a value, or one that says the variable cannot be had.
-    // Writing waits only for the first change: it comes once the subscription stands with its
-    // rights known, and a variable that holds no value yet (quality 0x40) sends no other until
-    // something writes it.
+    // Reading waits for a change that holds a value, or one that says the variable cannot be had;
+    // a variable that says only that it holds no value (quality 0x40, such as a memory tag
+    // before its first write) gets one second more for a value to follow. Writing waits only
+    // for the first change: it comes once the subscription stands with its rights known.
     bool waitForAnswer(bool writing) {
         std::unique_lock<std::mutex> hold(lock);
-        return arrived.wait_for(hold, std::chrono::seconds(10), [this, writing] {
+        const auto answered = [this, writing] {
             return changes > 0 && (writing || (lastMask & 1u) != 0 || Final(lastQuality));
-        });
+        };
+        if (arrived.wait_for(hold, std::chrono::seconds(10),
+                             [this, &answered] { return answered() || lastQuality == k_QualityNoValue; })) {
+            return answered() || arrived.wait_for(hold, std::chrono::seconds(1), answered) ||
+                   lastQuality == k_QualityNoValue;
+        }
+        return false;
     }
     static bool Final(std::uint64_t quality) {
         return quality == wendo::k_QualityHostUnreachable || quality == wendo::k_QualityAccessDenied ||
                quality == k_QualityNonexistent;
     }
     static constexpr std::uint64_t k_QualityNonexistent = 0x20u;
+    static constexpr std::uint64_t k_QualityNoValue = 0x40u;
     std::mutex lock;
     std::condition_variable arrived;
     int changes = 0;

@@ -1,6 +1,7 @@
 // zu-rt-host run as a user runs it: a child process (under the emulator on the cross build) whose
 // console the test reads. Each case gives it an empty working folder and a temporary folder of its
 // own, so that anything written outside the root it names shows up there.
+#include "platform/modulehost/HostProcess.h"
 #include "zuRtHost.h"
 #include "zuRtHostBuild.h"
 
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generous: the emulator runs several times slower, and the machine is shared.
-constexpr int k_WaitMs = 120000;
+using hostprocess::HostProcess;
+using hostprocess::InOrder;
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -42,124 +43,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
         files[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? ReadText(e.path()) : "<folder>";
     }
     return files;
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) {
-        words.push_back(w);
-    }
-    return words;
-}
-
-// One run of the host.
-class HostProcess {
-public:
-    HostProcess(const fs::path& work, const fs::path& tmp, const std::vector<std::string>& args) {
-        std::vector<std::string> argv = Words(ZU_RT_HOST_COMMAND);
-        argv.insert(argv.end(), args.begin(), args.end());
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            if (::chdir(work.c_str()) != 0) {
-                ::_exit(126);
-            }
-            ::setenv("TMPDIR", tmp.c_str(), 1);
-            std::vector<char*> raw;
-            for (std::string& a : argv) {
-                raw.push_back(a.data());
-            }
-            raw.push_back(nullptr);
-            ::execvp(raw[0], raw.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_fd = fds[0];
-    }
-    ~HostProcess() {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-
-    // Reads until the output holds the text (true) or ends or the wait runs out (false).
-    bool readUntil(const std::string& text) {
-        while (output.find(text) == std::string::npos) {
-            if (!readSome()) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void signal(int number) { ::kill(m_pid, number); }
-
-    // Reads the rest and waits for the exit: the exit code, or -1 when killed or hung.
-    int finish() {
-        while (readSome()) {
-        }
-        if (m_pid <= 0) {
-            return -1;
-        }
-        int status = 0;
-        for (int waited = 0; ::waitpid(m_pid, &status, WNOHANG) == 0; waited += 10) {
-            if (waited > k_WaitMs) {
-                return -1;
-            }
-            ::usleep(10000);
-        }
-        m_reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string output;
-
-private:
-    bool readSome() {
-        if (m_fd < 0) {
-            return false;
-        }
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, k_WaitMs) <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        output.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    bool m_reaped = false;
-};
-
-// Where each of the texts first appears after the one before; a failure names the text not found.
-::testing::AssertionResult InOrder(const std::string& output, const std::vector<std::string>& texts) {
-    std::size_t at = 0;
-    for (const std::string& t : texts) {
-        const std::size_t found = output.find(t, at);
-        if (found == std::string::npos) {
-            return ::testing::AssertionFailure() << "\"" << t << "\" not found in order in:\n" << output;
-        }
-        at = found + t.size();
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // The lines of the output that begin with the prefix.

@@ -25,3 +25,17 @@ endif()
 target_include_directories(${_mh_run} PRIVATE ${CMAKE_BINARY_DIR}/platform/modulehost)
 add_dependencies(${_mh_run} zu-rt-host)
 list(APPEND ZU_CUSTOM_TEST_SOURCES ${_mh_tests}/HostParts_test.cpp ${_mh_tests}/ZuRtHost_test.cpp)
+
+# The main job end to end, when the build makes kestrort.out: the host runs the engine on a fresh
+# root and the client program talks to it over loopback; ZU_WENDO_PORT=0 lets the engine take a
+# free port, which its console names, so that parallel tests never meet on one.
+if(TARGET kestrort)
+    set(_mh_session platform_modulehost_EngineSession_test)
+    zu_add_gtest(${_mh_session} SOURCES ${_mh_tests}/EngineSession_test.cpp LIBS zu_product_for_tests
+        ENVIRONMENT ZU_WENDO_PORT=0)
+    target_compile_definitions(${_mh_session} PRIVATE
+        ZU_RT_HOST_COMMAND="${_mh_emulator} $<TARGET_FILE:zu-rt-host>"
+        WENDOCLIENT_COMMAND="${_mh_emulator} $<TARGET_FILE:wendoclient>")
+    add_dependencies(${_mh_session} zu-rt-host wendoclient)
+    list(APPEND ZU_CUSTOM_TEST_SOURCES ${_mh_tests}/EngineSession_test.cpp)
+endif()

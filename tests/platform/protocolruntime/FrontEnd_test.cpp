@@ -144,6 +144,9 @@ TEST_F(FrontEndTest, TheClientProgramBrowsesReadsAndWrites) {
 TEST_F(FrontEndTest, AWriteGoesToAVariableThatHoldsNoValueYet) {
     environment.publishNoValueWhileMade = true;
     std::string output;
+    EXPECT_EQ(2, RunClient("read '\\\\127.0.0.1\\Alpha\\T'", output));
+    EXPECT_EQ("wendoclient: no value (quality 0x40)\n", output);
+
     ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
     for (int round = 0; round < 100; ++round) {
         {
