@@ -177,10 +177,10 @@ public:
             engine.getMainQueue()->process();
         }
     }
-    // The reports the client has, once settled, folded per subscription.
-    std::map<std::intptr_t, View> collect(wendotest::Client& client) {
+    // The reports the client has, once settled, folded per subscription into what it saw before.
+    std::map<std::intptr_t, View> collect(wendotest::Client& client,
+                                          std::map<std::intptr_t, View> views = {}) {
         settle(client);
-        std::map<std::intptr_t, View> views;
         wendotest::Report r;
         while (client.nextReport(r, 0)) {
             views[r.subscription].add(r);
@@ -446,19 +446,28 @@ TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRi
         const char16_t* process;
         OwnList system;
         std::uint16_t flags;
+        bool later; // the flags come with a later item state, not with the subscription
         bool created;
     };
     const Case cases[] = {
-        {"\"System\" as loaded", u"System", k_Kept, 0x20, true},
-        {"without the flag", u"System", k_Kept, 0, false},
-        {"outside \"System\"", u"Line", k_Kept, 0x20, false},
-        {"\"System\" denying \"*\" write", u"System", {true, {}, {{u"*", 0, k_Write}}}, 0x20, false},
+        {"\"System\" as loaded", u"System", k_Kept, 0x20, false, true},
+        {"without the flag", u"System", k_Kept, 0, false, false},
+        {"outside \"System\"", u"Line", k_Kept, 0x20, false, false},
+        {"\"System\" denying \"*\" write", u"System", {true, {}, {{u"*", 0, k_Write}}}, 0x20, false, false},
         {"\"System\" granting the caller alone",
          u"System",
          {true, {{k_Domain, k_User, k_All, 0}}, {}},
          0x20,
+         false,
          false},
-        {"\"System\" with an empty stored list", u"System", {true, {}, {}}, 0x20, true},
+        {"\"System\" with an empty stored list", u"System", {true, {}, {}}, 0x20, false, true},
+        {"a later item state, \"System\" as loaded", u"System", k_Kept, 0x20, true, true},
+        {"a later item state, \"System\" denying \"*\" write",
+         u"System",
+         {true, {}, {{u"*", 0, k_Write}}},
+         0x20,
+         true,
+         false},
     };
     runEngine([&](Engine& engine) {
         engine.newProcess(u"Line");
@@ -471,8 +480,12 @@ TEST_F(AccessEndToEnd, TheCreateFlagMakesATagInSystemOnlyWithTheAnonymousWriteRi
                 const std::u16string path =
                     std::u16string(u"\\\\.\\") + c.process + u"\\Made" + std::u16string(1, u'A' + n++);
                 wendotest::Client client(k_Writer.token(), mode.xt);
-                const std::intptr_t id = client.subscribe(path, c.flags);
+                const std::intptr_t id = client.subscribe(path, c.later ? 0 : c.flags);
                 std::map<std::intptr_t, View> views = engine.collect(client);
+                if (c.later) {
+                    client.setState(id, 1, c.flags);
+                    views = engine.collect(client, views);
+                }
                 const View& view = views[id];
                 ASSERT_TRUE(view.answered);
                 EXPECT_LE(0, view.status);
