@@ -40,16 +40,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -321,7 +316,6 @@ protected:
     std::string output;
 };
 
-// One list per tag of the process "Line", which has none of its own.
 // A node's own list as the store holds it, or none (the node keeps what it has).
 struct OwnList {
     bool set;
@@ -331,6 +325,7 @@ struct OwnList {
 };
 const OwnList k_Kept{false, {}, {}};
 
+// One list per tag of the process "Line", which has none of its own.
 struct ListCase {
     const char16_t* tag;
     const char* list;
