@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,7 @@ struct Controls {
     std::int32_t code = 0;
     int entryCalls = 0;
     std::vector<qrxxttest::Call> calls;
+    std::function<void(const qrxxttest::Call&)> hook;
     std::atomic<int> live[3] = {{0}, {0}, {0}};
 };
 
@@ -49,9 +52,16 @@ extern "C" int zuQrxxtsTestEntry(unsigned long, std::int32_t* code) {
 extern "C" void zuQrxxtsTestRecord(const char* op, const char16_t* text, std::int64_t first,
                                    std::int64_t second) {
     Controls& c = TheControls();
-    std::lock_guard<std::mutex> hold(c.lock);
-    c.calls.push_back(
-        qrxxttest::Call{op, text != nullptr ? std::u16string(text) : std::u16string(), first, second});
+    const qrxxttest::Call call{op, text != nullptr ? std::u16string(text) : std::u16string(), first, second};
+    std::function<void(const qrxxttest::Call&)> hook;
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        c.calls.push_back(call);
+        hook = c.hook;
+    }
+    if (hook) {
+        hook(call);
+    }
 }
 
 extern "C" void zuQrxxtsTestCount(int which, int delta) {
@@ -88,6 +98,12 @@ std::vector<std::string> operations() {
         out.push_back(call.op);
     }
     return out;
+}
+
+void onRecord(std::function<void(const Call&)> hook) {
+    Controls& c = TheControls();
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.hook = std::move(hook);
 }
 
 Live live() {

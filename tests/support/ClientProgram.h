@@ -1,21 +1,20 @@
-// Runs the protocol client program (the command the test is built with, WENDOCLIENT_COMMAND,
-// under the emulator on the cross build) against a port of this machine: its output, both
-// streams, and its exit status (-1 when it did not exit).
+// Runs the client program wendoclient as a user does, through the shell (under the emulator on
+// the cross build: WENDOCLIENT_COMMAND names it so), against the front end on the port given.
 #pragma once
 
 #include <sys/wait.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace testsupport {
 
-inline int RunClientProgram(std::uint16_t port, const std::string& args, std::string& output) {
-    const std::string command =
-        "ZU_WENDO_PORT=" + std::to_string(port) + " " + WENDOCLIENT_COMMAND + " " + args + " 2>&1";
+// The program's output (both streams) and its exit status; -1 when it could not run or was killed.
+inline int RunClientProgram(const std::string& command, const std::string& port, const std::string& args,
+                            std::string& output) {
+    const std::string line = "ZU_WENDO_PORT=" + port + " " + command + " " + args + " 2>&1";
     output.clear();
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe == nullptr) {
         return -1;
     }

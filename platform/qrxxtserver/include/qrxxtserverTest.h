@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Call {
 };
 std::vector<Call> calls();
 std::vector<std::string> operations(); // the ops of calls(), for short comparisons
+// Called with each call as it is recorded, outside the controls' lock (so that it may look at
+// other stand-ins' logs); an empty function ends it. reset does not.
+void onRecord(std::function<void(const Call&)> hook);
 
 // The library's live objects: root interfaces, registrations, and references it holds to
 // control environments.

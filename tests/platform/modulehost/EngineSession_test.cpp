@@ -3,13 +3,11 @@
 // runs them (under the emulator on the cross build). The engine listens on a free port (ZU_WENDO_PORT
 // is 0 for this test), which its front end names on the console.
 #include "platform/modulehost/HostProcess.h"
+#include "support/ClientProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,20 +20,8 @@ namespace {
 using hostprocess::HostProcess;
 using hostprocess::InOrder;
 
-// Runs the client program against the port; its output (both streams) and exit status.
 int RunClient(const std::string& port, const std::string& args, std::string& output) {
-    const std::string command = "ZU_WENDO_PORT=" + port + " " + WENDOCLIENT_COMMAND + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    output.clear();
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunClientProgram(WENDOCLIENT_COMMAND, port, args, output);
 }
 
 // Runs the command until its output is the expected one, at most tries times a quarter second

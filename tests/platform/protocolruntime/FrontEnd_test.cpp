@@ -22,7 +22,23 @@ namespace {
 
 // Runs the client program against our port; its output and exit status.
 int RunClient(const std::string& args, std::string& output) {
-    return testsupport::RunClientProgram(wendotest::boundPort(), args, output);
+    return testsupport::RunClientProgram(WENDOCLIENT_COMMAND, std::to_string(wendotest::boundPort()), args,
+                                         output);
+}
+
+// The writes the environment received, once one has come (at most 10 s).
+std::vector<VarData> AwaitWrites(Environment& environment) {
+    for (int round = 0; round < 100; ++round) {
+        {
+            std::lock_guard<std::mutex> hold(environment.lock);
+            if (!environment.writes.empty()) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::lock_guard<std::mutex> hold(environment.lock);
+    return environment.writes;
 }
 
 // A raw connection to the front end on 127.0.0.1.
@@ -124,18 +140,10 @@ TEST_F(FrontEndTest, TheClientProgramBrowsesReadsAndWrites) {
     EXPECT_EQ("42 0xC0\n", output);
 
     ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
-    for (int round = 0; round < 100; ++round) {
-        {
-            std::lock_guard<std::mutex> hold(environment.lock);
-            if (!environment.writes.empty()) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::vector<VarData> writes = AwaitWrites(environment);
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_EQ(9.5, writes[0].getDoubleValue());
     std::lock_guard<std::mutex> hold(environment.lock);
-    ASSERT_EQ(1u, environment.writes.size());
-    EXPECT_EQ(9.5, environment.writes[0].getDoubleValue());
     EXPECT_TRUE(environment.writesHadToken[0]);
 }
 
@@ -148,18 +156,9 @@ TEST_F(FrontEndTest, AWriteGoesToAVariableThatHoldsNoValueYet) {
     EXPECT_EQ("wendoclient: no value (quality 0x40)\n", output);
 
     ASSERT_EQ(0, RunClient("write '\\\\127.0.0.1\\Alpha\\T' 9.5", output)) << output;
-    for (int round = 0; round < 100; ++round) {
-        {
-            std::lock_guard<std::mutex> hold(environment.lock);
-            if (!environment.writes.empty()) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::lock_guard<std::mutex> hold(environment.lock);
-    ASSERT_EQ(1u, environment.writes.size());
-    EXPECT_EQ(9.5, environment.writes[0].getDoubleValue());
+    const std::vector<VarData> writes = AwaitWrites(environment);
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_EQ(9.5, writes[0].getDoubleValue());
 }
 
 TEST_F(FrontEndTest, AnUnreadableAnswerComesForAnUnregisteredProcess) {

@@ -60,7 +60,8 @@ public:
     using Request = message::Message<MessageData, true>;
     using Answer = CreatedPointMessage;
 
-    CreateServerPointSender(IConnect* connect, INodeObserverFactory2* factory) noexcept
+    // Throws what the base's registration with the main queue throws.
+    CreateServerPointSender(IConnect* connect, INodeObserverFactory2* factory)
         : connect(connect), factory(factory) {}
     ~CreateServerPointSender() override = default;
     message::IMessage* receive(const message::IMessage* message) override;
@@ -78,7 +79,8 @@ public:
 
 class FlushPoster : public message::SelfPoster {
 public:
-    explicit FlushPoster(PlugInManager* owner) noexcept : owner(owner) {}
+    // Throws what the base's registration with the main queue throws.
+    explicit FlushPoster(PlugInManager* owner) : owner(owner) {}
     ~FlushPoster() override = default;
     message::IMessage* receive(const message::IMessage* message) override;
 

@@ -81,7 +81,8 @@ using DatabaseLookupMessage = message::Message<std::shared_ptr<DatabaseLookupTic
 // Receives the lookups on the message thread.
 class DatabaseLookupPoster : public message::SelfPoster {
 public:
-    explicit DatabaseLookupPoster(IProcess* process) noexcept : process(process) {}
+    // Throws what the base's registration with the main queue throws.
+    explicit DatabaseLookupPoster(IProcess* process) : process(process) {}
     ~DatabaseLookupPoster() override = default;
     message::IMessage* receive(const message::IMessage* message) override;
 

@@ -674,7 +674,8 @@ TEST_F(AccessEndToEnd, TheClientProgramOverARealSocket) {
             std::string output;
             int status = -1;
             OffTheMessageThread(engine, [&] {
-                status = testsupport::RunClientProgram(wendotest::boundPort(), run.args, output);
+                status = testsupport::RunClientProgram(
+                    WENDOCLIENT_COMMAND, std::to_string(wendotest::boundPort()), run.args, output);
             });
             if (run.status != k_NotJudged) {
                 EXPECT_EQ(run.status, status) << output;

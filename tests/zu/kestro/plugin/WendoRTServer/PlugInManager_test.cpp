@@ -9,7 +9,10 @@
 #include "zuRtFs.h"
 
 #include "zu/kestro/IGetInterface.h"
+#include "zu/kestro/message/IMessage.h"
+#include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IProcessor.h"
+#include "zu/kestro/message/IReceiver.h"
 #include "zu/kestro/message/KestroMessageQueueMixin.h"
 #include "zu/kestro/message/QueueFactory.h"
 #include "zu/kestro/plugin/CarriedPlugIns.h"
@@ -44,7 +47,8 @@ public:
         return id == 220 && answers220 ? static_cast<IPlugInRx2*>(this) : nullptr;
     }
     zu::kestro::message::IQueueFactory* getIQueueFactory() override { return &factory; }
-    std::uint32_t getKestroQueueID() override { return queue->getID(); }
+    // An unknown queue makes the plug-in's construction fail.
+    std::uint32_t getKestroQueueID() override { return queue->getID() + (unknownQueue ? 1000 : 0); }
     zu::kestro::IConnect* getIConnect() override { return &connect; }
     zu::kestro::IItemBrowser* getIItemBrowser() override { return &tree; }
     zu::kestro::plugin::INodeObserverFactory* getNodeObserverFactory() override { return nullptr; }
@@ -60,6 +64,7 @@ public:
     zu::kestro::plugin::INodeObserverFactory2* getNodeObserverFactory2() override { return &observers; }
 
     bool answers220 = true;
+    bool unknownQueue = false;
     zu::kestro::message::QueueFactory factory;
     zu::kestro::message::IProcessor* queue = factory.newQueue(true, -1);
     FakeConnect connect;
@@ -157,9 +162,25 @@ TEST_F(PlugInManagerTest, TheXTModeOffStartsTheClassicEnvironmentOnly) {
     manager->release();
 }
 
+// The classic environment hears of a state before the XT one: when the XT library is told, the
+// classic registration has had its whole status change already.
+std::size_t ClassicStatusCalls() {
+    std::size_t n = 0;
+    for (const wendotest::Call& call : wendotest::calls()) {
+        n += call.object == "registration" ? 1 : 0;
+    }
+    return n;
+}
+
 TEST_F(PlugInManagerTest, QueueStatesReachBothEnvironmentsAsStatusCodes) {
     PlugInManager* manager = load();
     ASSERT_NE(nullptr, manager);
+    std::vector<std::size_t> classicBeforeXT;
+    qrxxttest::onRecord([&classicBeforeXT](const qrxxttest::Call& call) {
+        if (call.op == "status") {
+            classicBeforeXT.push_back(ClassicStatusCalls());
+        }
+    });
     const std::pair<std::int32_t, std::int64_t> cases[] = {{1, 0x0ABC7000}, {2, 0x0ABC7001}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -179,13 +200,81 @@ TEST_F(PlugInManagerTest, QueueStatesReachBothEnvironmentsAsStatusCodes) {
         ASSERT_EQ(1u, xt.size());
         EXPECT_EQ("status", xt[0].op);
         EXPECT_EQ(c.second, xt[0].first);
+        ASSERT_EQ(1u, classicBeforeXT.size());
+        EXPECT_EQ(3u, classicBeforeXT[0]);
+        classicBeforeXT.clear();
     }
+    qrxxttest::onRecord(nullptr);
     wendotest::clearCalls();
     qrxxttest::reset();
     manager->stateChanged(0, static_cast<PlugInManager::MessageQueueState>(5));
     EXPECT_TRUE(wendotest::calls().empty());
     EXPECT_TRUE(qrxxttest::calls().empty());
     manager->release();
+}
+
+// A receiver of the main queue that takes whatever comes.
+class Sink : public zu::kestro::message::IReceiver {
+public:
+    zu::kestro::message::IMessage* receive(const zu::kestro::message::IMessage*) override { return nullptr; }
+};
+
+// The main queue, bounded at 20 (close to overflow above 18, normal again below 17), filled and
+// emptied twice: the manager hears of both changes while it lives and of nothing once it is gone.
+TEST_F(PlugInManagerTest, TheMainQueueTellsTheManagerItsStatesUntilItGoes) {
+    host.queue->setMaxSize(20);
+    PlugInManager* manager = load();
+    ASSERT_NE(nullptr, manager);
+    Sink sink;
+    const unsigned int id = host.factory.registerReceiver(host.queue->getID(), &sink);
+    zu::kestro::message::IPoster* poster = host.factory.newPoster(id);
+    const zu::kestro::message::Message<int, false> m(0, 1);
+    const auto fillAndEmpty = [&] {
+        for (int i = 0; i < 20; ++i) {
+            poster->post(&m);
+        }
+        while (host.queue->process(0)) {
+        }
+    };
+    std::vector<std::int64_t> xtCodes;
+    const auto collect = [&xtCodes] {
+        xtCodes.clear();
+        for (const qrxxttest::Call& call : qrxxttest::calls()) {
+            if (call.op == "status") {
+                xtCodes.push_back(call.first);
+            }
+        }
+    };
+
+    qrxxttest::reset();
+    fillAndEmpty();
+    collect();
+    EXPECT_EQ((std::vector<std::int64_t>{0x0ABC7000, 0}), xtCodes);
+
+    manager->release();
+    wendotest::clearCalls();
+    qrxxttest::reset();
+    fillAndEmpty(); // a receiver left registered would be called here after its end
+    collect();
+    EXPECT_TRUE(xtCodes.empty());
+    EXPECT_TRUE(wendotest::calls().empty());
+    poster->release();
+    host.factory.unregisterReceiver(id);
+}
+
+// A construction that throws (here: the host names a queue that does not exist) is reported, the
+// socket layer's start is undone and the loader gets no plug-in.
+TEST_F(PlugInManagerTest, AFailedConstructionIsReportedAndCleansUp) {
+    host.unknownQueue = true;
+    const int depth = wendotest::socketDepth();
+    EXPECT_EQ(nullptr, zu_kestro_plugin_WendoRTServer_GetPlugInInterface(&host));
+    EXPECT_EQ(depth, wendotest::socketDepth());
+    ASSERT_EQ(1u, host.events.size());
+    EXPECT_EQ(zu::vor::osdep::EventLogger::Error, host.events[0].first);
+    EXPECT_EQ(u"Failed to start the protocol server plug-in", host.events[0].second);
+    EXPECT_EQ(0, wendotest::counters().environments);
+    const qrxxttest::Live live = qrxxttest::live();
+    EXPECT_EQ(0, live.roots + live.registrations + live.environments);
 }
 
 TEST_F(PlugInManagerTest, ProcessesByNameCaseIgnored) {
