@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/vxworks/VxTestSupport.h"
+#include "support/SeededStore.h"
 #include "support/wiring/CallLog.h"
 #include "support/wiring/FakeEndPoint.h"
 #include "zu/kestro/IConnect.h"
@@ -20,23 +21,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace testsupport {
-
-inline std::string ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The system events on standard output, without the logger's name.
 inline std::vector<std::string> Events(const std::string& output) {
@@ -60,23 +50,12 @@ protected:
 
     void SetUp() override {
         zu::kestro::config::zel::test::resetYom();
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        const char* seed = std::getenv("ZU_SEED_SOURCE");
-        ASSERT_NE(nullptr, seed);
-        // The store's folder may not exist yet.
-        std::filesystem::create_directories(std::filesystem::path(c.seedPath()).parent_path());
-        std::ofstream out(c.seedPath(), std::ios::binary | std::ios::trunc);
-        out << ReadFile(seed);
-        out.close();
-        ASSERT_TRUE(out.good()) << c.seedPath();
+        ASSERT_TRUE(SeedTheStore(c));
     }
     void TearDown() override {
         EXPECT_EQ(0u, c.liveReferences()) << "a reference was left";
         EXPECT_EQ(0, c.initCount()) << "the libraries were not finalised";
-        c.reset();
-        ::unlink(c.storePath().c_str());
-        ::unlink(c.seedPath().c_str());
+        ClearTheStore(c);
     }
 
     // Builds the engine on a task of its own, its message thread, runs work there with the

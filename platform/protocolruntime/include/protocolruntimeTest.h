@@ -1,4 +1,6 @@
-// For tests only, never used by product code: an access token whose identity a test sets.
+// For tests only, never used by product code: an access token whose identity a test sets. Counted
+// thread-safely: a client's token travels with its requests to the runtime's and the engine's
+// threads, as the runtime's own tokens do.
 #pragma once
 
 #include "IAccessToken.h"
@@ -9,7 +11,7 @@
 namespace protocolruntimetest {
 
 class AccessToken : public zu::vor::RefCountedImplementation<zu::security::IAccessToken,
-                                                             zu::vor::RefCountedThreadUnsafePolicy> {
+                                                             zu::vor::RefCountedThreadSafePolicy> {
 public:
     AccessToken(const zu::vor::Guid& domain, const zu::vor::Guid& user,
                 const std::vector<zu::vor::Guid>& groups, std::uint32_t address)

@@ -1,5 +1,6 @@
 #include "zu/security/ACL.h"
 
+#include "support/AccessLists.h"
 #include "zu/kestro/config/DefaultACL.h"
 #include "zu/vor/Serialize.h"
 #include "zu/vor/osdep/HostInfoTest.h"
@@ -23,16 +24,12 @@ using zu::vor::WideString;
 
 namespace {
 
-Guid Id(const char16_t* text) {
-    return Guid(WideString(text));
-}
-
-const Guid k_Domain = Id(u"{0000000D-0000-0000-0000-000000000001}");
-const Guid k_OtherDomain = Id(u"{0000000D-0000-0000-0000-000000000002}");
-const Guid k_User = Id(u"{000000AA-0000-0000-0000-000000000000}");
-const Guid k_Member = Id(u"{000000BB-0000-0000-0000-000000000000}");
-const Guid k_Outsider = Id(u"{000000CC-0000-0000-0000-000000000000}");
-const Guid k_Group = Id(u"{000000EE-0000-0000-0000-000000000000}");
+using testsupport::principals::k_Domain;
+using testsupport::principals::k_Group;
+using testsupport::principals::k_Member;
+using testsupport::principals::k_User;
+const Guid k_OtherDomain = testsupport::GuidOf(u"{0000000D-0000-0000-0000-000000000002}");
+const Guid k_Outsider = testsupport::GuidOf(u"{000000CC-0000-0000-0000-000000000000}");
 
 // Addresses, the first dotted part on top. None of them is this computer's but the two local ones.
 constexpr std::uint32_t k_Loopback = 0x7F000001;  // 127.0.0.1
@@ -63,65 +60,9 @@ public:
 };
 testing::Environment* const s_network = testing::AddGlobalTestEnvironment(new Network);
 
-struct AceSpec {
-    Guid domain, principal;
-    std::uint32_t granted, denied;
-};
-struct HostSpec {
-    const char16_t* host;
-    std::uint32_t granted, denied;
-};
-
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
-
-void PutGuid(std::vector<std::uint8_t>& b, const Guid& g) {
-    std::uint8_t bytes[16];
-    std::uint8_t* cursor = bytes;
-    zu::vor::Serialize(g, cursor, bytes + 16);
-    b.insert(b.end(), bytes, bytes + 16);
-}
-
-// A list as storage would hold it (ACEs can only come from there), read back.
-ACL MakeACL(const std::vector<AceSpec>& aces, const std::vector<HostSpec>& hosts, bool denyUnresolved) {
-    std::vector<std::uint8_t> b(8, 0);
-    std::uint32_t presence = denyUnresolved ? 8 : 0;
-    if (!aces.empty()) {
-        presence |= 1;
-        Put32(b, static_cast<std::uint32_t>(aces.size()));
-        for (const AceSpec& a : aces) {
-            Put32(b, 56);
-            Put32(b, 7);
-            PutGuid(b, a.principal);
-            Put32(b, 16);
-            Put32(b, 3);
-            Put32(b, a.granted);
-            Put32(b, a.denied);
-            PutGuid(b, a.domain);
-        }
-    }
-    if (!hosts.empty()) {
-        presence |= 2;
-        Put32(b, static_cast<std::uint32_t>(hosts.size()));
-        for (const HostSpec& h : hosts) {
-            const HostEntry e(WideString(h.host), AccessRights(h.granted, h.denied));
-            std::vector<std::uint8_t> record(e.getSerializedSize());
-            std::uint8_t* cursor = record.data();
-            e.serialize(cursor, record.data() + record.size());
-            b.insert(b.end(), record.begin(), record.end());
-        }
-    }
-    const std::uint32_t size = static_cast<std::uint32_t>(b.size());
-    for (int i = 0; i < 4; ++i) {
-        b[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        b[4 + i] = static_cast<std::uint8_t>(presence >> (8 * i));
-    }
-    const std::uint8_t* cursor = b.data();
-    return ACL(cursor, b.data() + b.size());
-}
+using testsupport::AceSpec;
+using testsupport::HostSpec;
+using testsupport::MakeACL;
 
 zu::security::AccessTokenPtr Token(const Guid& user, std::vector<Guid> groups, std::uint32_t address,
                                    const Guid& domain = k_Domain) {
