@@ -181,6 +181,10 @@ TEST_F(PlugInManagerTest, QueueStatesReachBothEnvironmentsAsStatusCodes) {
             classicBeforeXT.push_back(ClassicStatusCalls());
         }
     });
+    // The hook holds this test's locals: it ends however the test leaves.
+    struct EndHook {
+        ~EndHook() { qrxxttest::onRecord(nullptr); }
+    } endHook;
     const std::pair<std::int32_t, std::int64_t> cases[] = {{1, 0x0ABC7000}, {2, 0x0ABC7001}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
