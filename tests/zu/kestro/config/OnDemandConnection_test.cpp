@@ -19,6 +19,7 @@
 #include "zu/vor/Exception.h"
 #include "zu/vor/WendoURL.h"
 
+#include "ConnectionWatcher.h"
 #include "FakeMonads.h"
 #include "TreeFixture.h"
 #include "support/VirtualSlot.h"
@@ -27,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,24 +49,6 @@ constexpr sig::StreamFlags k_UserFlags =
 constexpr std::uint32_t k_BothTimed =
     BrowseItem::k_AccessSink | BrowseItem::k_AccessSource | BrowseItem::k_AccessTimed;
 const char16_t k_Context[] = u"\\\\.\\P\\User";
-
-// Writes "<tag>.<event>" into the call log, with the connector of connection events.
-class Watcher : public NodeObserverRx {
-public:
-    Watcher(CallLog& log, const std::string& tag) : log(log), tag(tag) {}
-    void notifyRemoving() override { log.add(tag, "removing"); }
-    void notifyCreated() override { log.add(tag, "created"); }
-    void notifyTrueConnectionCreating(const NodeObserverRx* c) override {
-        log.add(tag, "connecting").argument = c;
-    }
-    void notifyTrueConnectionRemoved(const NodeObserverRx* c) override {
-        log.add(tag, "disconnected").argument = c;
-    }
-
-private:
-    CallLog& log;
-    std::string tag;
-};
 
 struct Releasing {
     void operator()(IConnection* connection) const { connection->release(); }
