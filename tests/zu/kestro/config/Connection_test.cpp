@@ -72,12 +72,9 @@ protected:
 
     // A monad of the fake class configured under parent, with an id.
     Node* monad(Node* parent, const char16_t* name) {
-        NodeHandle made(new Node(name, subsystem.get(), parent));
-        made->setBody(
-            new Monad(made.get(), *subsystem->getMonadLoader(), u"Fake", VarData(), VarData(), false, false),
-            400);
-        subsystem->getObjectIndex().addNode(made.get());
-        return made.get();
+        Node* made = configureMonad(parent, name);
+        subsystem->getObjectIndex().addNode(made);
+        return made;
     }
     static Monad& bodyOf(Node* node) { return *static_cast<Monad*>(node->getBody()); }
 

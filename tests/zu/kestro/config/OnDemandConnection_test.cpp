@@ -88,11 +88,7 @@ protected:
 
     // A configured monad of the class under parent, owned by type 400.
     Node* monad(Node* parent, const char16_t* name, const char16_t* className = u"Tag") {
-        NodeHandle made(new Node(name, subsystem.get(), parent));
-        made->setBody(new Monad(made.get(), *subsystem->getMonadLoader(), className, VarData(), VarData(),
-                                false, false),
-                      400);
-        return made.get();
+        return configureMonad(parent, name, className);
     }
 
     NodeObserver watch(const char16_t* path, Watcher& watcher) {
