@@ -21,6 +21,7 @@
 
 #include "ConnectionWatcher.h"
 #include "FakeMonads.h"
+#include "QuietSubsystem.h"
 #include "TreeFixture.h"
 #include "support/VirtualSlot.h"
 #include "support/wiring/CallLog.h"
@@ -494,12 +495,6 @@ public:
     IDataItem* item;
 };
 
-class NoSystemProcess : public Subsystem {
-public:
-    NoSystemProcess() : Subsystem(nullptr, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
-
 TEST(OnDemandRemoteSlave, TheClientPlugInIdReachesTheRemoteNode) {
     CallLog calls;
     End item{"item", calls};
@@ -512,7 +507,7 @@ TEST(OnDemandRemoteSlave, TheClientPlugInIdReachesTheRemoteNode) {
     main::PlugInLoaderTestAccess::enterClient(*loader, 10000, &byDefault);
     main::PlugInLoaderTestAccess::enterClient(*loader, 5, &five);
     {
-        NoSystemProcess subsystem;
+        QuietSubsystem subsystem;
         subsystem.loadConfiguration(loader.get());
         const WendoURL path(u"\\\\Other\\P\\T");
         const WendoURL path5(u"\\\\Other\\P\\T5");
