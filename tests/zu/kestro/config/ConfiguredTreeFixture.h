@@ -15,6 +15,7 @@
 #pragma once
 
 #include "FakeMonads.h"
+#include "QuietSubsystem.h"
 #include "SubsystemFakes.h"
 
 #include "support/wiring/CallLog.h"
@@ -95,13 +96,6 @@ public:
     FakeMonadClass& other;
 };
 
-// The start makes no system process here.
-class StartedSubsystem : public Subsystem {
-public:
-    explicit StartedSubsystem(plugin::IPlugInRx* host) : Subsystem(host, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
-
 inline zu::vor::WendoURL Path(const char16_t* text) {
     return zu::vor::WendoURL(text);
 }
@@ -127,7 +121,7 @@ protected:
         loader = main::PlugInLoaderTestAccess::makeEmpty();
         main::PlugInLoaderTestAccess::enterConfiguration(*loader, k_Storage, storage.get());
         main::PlugInLoaderTestAccess::enterServer(*loader, 10, &server);
-        subsystem.reset(new StartedSubsystem(&host));
+        subsystem.reset(new QuietSubsystem(&host));
         MonadLoaderTestAccess::addLibrary(*subsystem->getMonadLoader(), &library,
                                           zu::vor::WideString(u"/two.mnd"));
         subsystem->loadConfiguration(loader.get());
@@ -227,7 +221,7 @@ protected:
     std::unique_ptr<FakeConfigurationPlugIn> storage;
     FakeHost host;
     std::unique_ptr<main::PlugInLoader> loader;
-    std::unique_ptr<StartedSubsystem> subsystem;
+    std::unique_ptr<QuietSubsystem> subsystem;
     std::vector<std::string> eventLog;
     std::vector<std::unique_ptr<Recorder>> recorders;
     std::vector<NodeObserver> observers;

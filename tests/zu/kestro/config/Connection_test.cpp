@@ -10,6 +10,7 @@
 #include "zu/vor/Exception.h"
 #include "zu/vor/WendoURL.h"
 
+#include "ConnectionWatcher.h"
 #include "FakeMonads.h"
 #include "TreeFixture.h"
 #include "support/wiring/CallLog.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -41,37 +41,6 @@ WendoURL ItemPath(const char16_t* name) {
     path.appendElement(WendoURL::Element(0, name));
     return path;
 }
-
-// Writes "<tag>.<event>" into the call log, so that path events and wiring calls show in one
-// order. An action may run inside the connection events.
-class Watcher : public NodeObserverRx {
-public:
-    Watcher(CallLog& log, const std::string& tag) : log(log), tag(tag) {}
-
-    void notifyRemoving() override { log.add(tag, "removing"); }
-    void notifyCreated() override { log.add(tag, "created"); }
-    void notifyTrueConnectionCreating(const NodeObserverRx* c) override {
-        log.add(tag, "connecting").argument = c;
-        if (onConnecting) {
-            std::function<void()> run = std::move(onConnecting);
-            onConnecting = nullptr;
-            run();
-        }
-    }
-    void notifyTrueConnectionRemoved(const NodeObserverRx* c) override {
-        log.add(tag, "disconnected").argument = c;
-        if (onDisconnected) {
-            onDisconnected();
-        }
-    }
-
-    std::function<void()> onConnecting;
-    std::function<void()> onDisconnected;
-
-private:
-    CallLog& log;
-    std::string tag;
-};
 
 // The ends are items of fake monads: every monad of the class answers the item "Out" (and
 // "Out2") with a source and "In" (and "In2") with a sink, whose data items are the fake end
@@ -103,12 +72,9 @@ protected:
 
     // A monad of the fake class configured under parent, with an id.
     Node* monad(Node* parent, const char16_t* name) {
-        NodeHandle made(new Node(name, subsystem.get(), parent));
-        made->setBody(
-            new Monad(made.get(), *subsystem->getMonadLoader(), u"Fake", VarData(), VarData(), false, false),
-            400);
-        subsystem->getObjectIndex().addNode(made.get());
-        return made.get();
+        Node* made = configureMonad(parent, name);
+        subsystem->getObjectIndex().addNode(made);
+        return made;
     }
     static Monad& bodyOf(Node* node) { return *static_cast<Monad*>(node->getBody()); }
 

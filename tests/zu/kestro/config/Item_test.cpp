@@ -55,15 +55,6 @@ protected:
         p = process(u"P");
     }
 
-    // A monad configured under parent (the body learns its node at construction).
-    Node* monadNode(Node* parent, const char16_t* name) {
-        NodeHandle made(new Node(name, subsystem.get(), parent));
-        made->setBody(
-            new Monad(made.get(), *subsystem->getMonadLoader(), u"Fake", VarData(), VarData(), false, false),
-            400);
-        return made.get();
-    }
-
     NodeHandle item(const char16_t* path) {
         return subsystem->getNode(WendoURL((u"\\\\.\\P\\" + std::u16string(path)).c_str()), NodeHandle());
     }
@@ -75,7 +66,7 @@ protected:
 };
 
 TEST_F(ItemTest, PathsBelowAMonadAreChainsOfItemsAskingWithRelativePaths) {
-    Node* monad = monadNode(p, u"T");
+    Node* monad = configureMonad(p, u"T");
     BrowseItem entry = Named(u"ignored", 7);
     entry.description = u"the value's high limit";
     fakeClass.answers.entries["value.hi"] = MonadAnswers::Entry{2, entry};
@@ -116,7 +107,7 @@ TEST_F(ItemTest, PathsBelowAMonadAreChainsOfItemsAskingWithRelativePaths) {
 }
 
 TEST_F(ItemTest, MonadsBrowseListIsItsOwnAndItemsListTheirs) {
-    Node* monad = monadNode(p, u"T");
+    Node* monad = configureMonad(p, u"T");
     fakeClass.answers.lists[""] = {Named(u"value"), Named(u"quality")};
     fakeClass.answers.lists["value"] = {Named(u"hi"), Named(u"lo")};
     NodeHandle held = item(u"T.other");
@@ -143,7 +134,7 @@ TEST_F(ItemTest, MonadsBrowseListIsItsOwnAndItemsListTheirs) {
 }
 
 TEST_F(ItemTest, NoDataItemAnswersNothingAndAsksAgain) {
-    monadNode(p, u"T");
+    configureMonad(p, u"T");
     fakeClass.answers.entries["value"] = MonadAnswers::Entry{2, Named(u"value", 3)};
     NodeHandle value = item(u"T.value");
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -162,7 +153,7 @@ TEST_F(ItemTest, NoDataItemAnswersNothingAndAsksAgain) {
 }
 
 TEST_F(ItemTest, LinkedRecordKeepsTheNodeAndAnUnlinkedOneGoes) {
-    monadNode(p, u"T");
+    configureMonad(p, u"T");
     EndPoint dataItem("item", calls);
     EndPoint peer("peer", calls);
     BrowseItem entry =
@@ -198,7 +189,7 @@ TEST_F(ItemTest, LinkedRecordKeepsTheNodeAndAnUnlinkedOneGoes) {
 }
 
 TEST_F(ItemTest, RemovingTheMonadReleasesEveryItemsDataItemOnceBeforeTheMonad) {
-    Node* monad = monadNode(p, u"T");
+    Node* monad = configureMonad(p, u"T");
     EndPoint a("a", calls);
     EndPoint b("b", calls);
     EndPoint peer("peer", calls);

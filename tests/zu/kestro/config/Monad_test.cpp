@@ -2,6 +2,7 @@
 // entry, live edits, the final and the periodic saving of state, and the order in which what it
 // owns goes, also for a class that gives no monad.
 #include "FakeMonads.h"
+#include "QuietSubsystem.h"
 #include "SubsystemFakes.h"
 
 #include "support/ExpectSlots.h"
@@ -49,13 +50,6 @@ using testsupport::CallLog;
 using zu::vor::WendoURL;
 
 using EndPoint = testsupport::FakeEndPoint<VarData, true>;
-
-// The start makes no system process here.
-class HostedSubsystem : public Subsystem {
-public:
-    HostedSubsystem(plugin::IPlugInRx* host, IPortOverlord* overlord) : Subsystem(host, overlord) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
 
 // A configuration plug-in whose saveState fails: with a standard exception, or with one of no
 // family at all.
@@ -123,7 +117,7 @@ protected:
         for (const std::unique_ptr<FakeConfigurationPlugIn>& plugIn : plugIns) {
             PlugInLoaderTestAccess::enterConfiguration(*loader, plugIn->info.typeId, plugIn.get());
         }
-        subsystem.reset(new HostedSubsystem(&host, &overlord));
+        subsystem.reset(new QuietSubsystem(&host, &overlord));
         AddFakeClass(*subsystem, library);
         subsystem->loadConfiguration(loader.get());
         plugInLog.clear();
@@ -177,7 +171,7 @@ protected:
     InterfaceHost host;
     Overlord overlord;
     std::unique_ptr<PlugInLoader> loader;
-    std::unique_ptr<HostedSubsystem> subsystem;
+    std::unique_ptr<QuietSubsystem> subsystem;
 };
 
 // The ten body operations and the destructor come first, then the live edit.

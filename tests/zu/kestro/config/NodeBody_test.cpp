@@ -1,5 +1,6 @@
 // Remote nodes: the connection record a client plug-in gives for a variable outside this engine,
 // the path it is asked for, and what the record's life does to its node.
+#include "QuietSubsystem.h"
 #include "SubsystemFakes.h"
 
 #include "support/wiring/FakeEndPoint.h"
@@ -53,13 +54,6 @@ public:
     std::function<void()> onAsk;
 };
 
-// Started on the loader without making the system process.
-class StartedSubsystem : public Subsystem {
-public:
-    StartedSubsystem() : Subsystem(nullptr, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
-
 class RemoteNodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +61,7 @@ protected:
         loader = PlugInLoaderTestAccess::makeEmpty();
         PlugInLoaderTestAccess::enterClient(*loader, 10000, &byDefault);
         PlugInLoaderTestAccess::enterClient(*loader, 5, &other);
-        subsystem.reset(new StartedSubsystem());
+        subsystem.reset(new QuietSubsystem());
         subsystem->loadConfiguration(loader.get());
     }
     void TearDown() override {
@@ -93,7 +87,7 @@ protected:
     FakeClient byDefault{log, "default", &item};
     FakeClient other{log, "five", &otherItem};
     std::unique_ptr<main::PlugInLoader> loader;
-    std::unique_ptr<StartedSubsystem> subsystem;
+    std::unique_ptr<QuietSubsystem> subsystem;
 };
 
 TEST_F(RemoteNodeTest, TheFakeProcessElementIsTakenAwayInAnyCase) {
@@ -167,7 +161,7 @@ TEST_F(RemoteNodeTest, NoDataItemKeepsNothingAndTheNextRequestAsksAgain) {
     EXPECT_EQ(3u, log.size()) << "each request asked";
 
     // Without a loader there is no plug-in at all.
-    StartedSubsystem unstarted;
+    QuietSubsystem unstarted;
     NodeHandle alone = unstarted.getNode(WendoURL(u"\\\\Other\\P\\T"), NodeHandle());
     EXPECT_EQ(NodeBody::k_StatusNothing, alone->getBody()->getConnectionInfo(record));
     EXPECT_EQ(nullptr, record);

@@ -19,7 +19,9 @@
 #include "zu/vor/Exception.h"
 #include "zu/vor/WendoURL.h"
 
+#include "ConnectionWatcher.h"
 #include "FakeMonads.h"
+#include "QuietSubsystem.h"
 #include "TreeFixture.h"
 #include "support/VirtualSlot.h"
 #include "support/wiring/CallLog.h"
@@ -27,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,24 +50,6 @@ constexpr sig::StreamFlags k_UserFlags =
 constexpr std::uint32_t k_BothTimed =
     BrowseItem::k_AccessSink | BrowseItem::k_AccessSource | BrowseItem::k_AccessTimed;
 const char16_t k_Context[] = u"\\\\.\\P\\User";
-
-// Writes "<tag>.<event>" into the call log, with the connector of connection events.
-class Watcher : public NodeObserverRx {
-public:
-    Watcher(CallLog& log, const std::string& tag) : log(log), tag(tag) {}
-    void notifyRemoving() override { log.add(tag, "removing"); }
-    void notifyCreated() override { log.add(tag, "created"); }
-    void notifyTrueConnectionCreating(const NodeObserverRx* c) override {
-        log.add(tag, "connecting").argument = c;
-    }
-    void notifyTrueConnectionRemoved(const NodeObserverRx* c) override {
-        log.add(tag, "disconnected").argument = c;
-    }
-
-private:
-    CallLog& log;
-    std::string tag;
-};
 
 struct Releasing {
     void operator()(IConnection* connection) const { connection->release(); }
@@ -106,11 +89,7 @@ protected:
 
     // A configured monad of the class under parent, owned by type 400.
     Node* monad(Node* parent, const char16_t* name, const char16_t* className = u"Tag") {
-        NodeHandle made(new Node(name, subsystem.get(), parent));
-        made->setBody(new Monad(made.get(), *subsystem->getMonadLoader(), className, VarData(), VarData(),
-                                false, false),
-                      400);
-        return made.get();
+        return configureMonad(parent, name, className);
     }
 
     NodeObserver watch(const char16_t* path, Watcher& watcher) {
@@ -516,12 +495,6 @@ public:
     IDataItem* item;
 };
 
-class NoSystemProcess : public Subsystem {
-public:
-    NoSystemProcess() : Subsystem(nullptr, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
-
 TEST(OnDemandRemoteSlave, TheClientPlugInIdReachesTheRemoteNode) {
     CallLog calls;
     End item{"item", calls};
@@ -534,7 +507,7 @@ TEST(OnDemandRemoteSlave, TheClientPlugInIdReachesTheRemoteNode) {
     main::PlugInLoaderTestAccess::enterClient(*loader, 10000, &byDefault);
     main::PlugInLoaderTestAccess::enterClient(*loader, 5, &five);
     {
-        NoSystemProcess subsystem;
+        QuietSubsystem subsystem;
         subsystem.loadConfiguration(loader.get());
         const WendoURL path(u"\\\\Other\\P\\T");
         const WendoURL path5(u"\\\\Other\\P\\T5");

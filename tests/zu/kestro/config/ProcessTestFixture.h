@@ -12,6 +12,7 @@
 #include "zu/kestro/timer/TimerTestSupport.h"
 #include "zu/vor/RelTime.h"
 
+#include "QuietSubsystem.h"
 #include "SubsystemFakes.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,6 @@ class TimerHost : public FakeHost {
 public:
     timer::TimerQ& getTimerQueue() override { return queue != nullptr ? *queue : FakeHost::getTimerQueue(); }
     timer::TimerQ* queue = nullptr;
-};
-
-// Without a configuration plug-in that makes "System", the start would make it: not these
-// tests' concern.
-class QuietSubsystem : public Subsystem {
-public:
-    explicit QuietSubsystem(plugin::IPlugInRx* host) : Subsystem(host, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
 };
 
 // What a process is built or modified with.

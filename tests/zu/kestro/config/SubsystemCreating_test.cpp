@@ -2,6 +2,7 @@
 // and observers, the parent checks, the id counter, bodies whose construction fails or re-enters
 // the tree.
 #include "CreatingFakes.h"
+#include "QuietSubsystem.h"
 #include "SubsystemFakes.h"
 
 #include "wendo/qystatic/VarData.h"
@@ -55,13 +56,6 @@ std::string What(const std::function<void()>& f) {
     return "nothing thrown";
 }
 
-// The start leaves the system process to the tests that ask for it.
-class QuietStart : public Subsystem {
-public:
-    explicit QuietStart(plugin::IPlugInRx* host) : Subsystem(host, nullptr) {}
-    void loadSystemProcess(const VarData&, const zu::security::ACL&, std::uint32_t) override {}
-};
-
 class CreatingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,7 +65,7 @@ protected:
         loader = PlugInLoaderTestAccess::makeEmpty();
         PlugInLoaderTestAccess::enterDataLogger(*loader, Process::k_DefaultDataLoggerId, &logger);
         library.classes.push_back({WideString(u"Fake"), &fake});
-        subsystem.reset(new QuietStart(&host));
+        subsystem.reset(new QuietSubsystem(&host));
         MonadLoaderTestAccess::addLibrary(*subsystem->getMonadLoader(), &library, WideString(u"/test.mnd"));
         subsystem->loadConfiguration(loader.get());
     }
@@ -103,7 +97,7 @@ protected:
     DescribedClass fake;
     ClassLibrary library;
     std::unique_ptr<main::PlugInLoader> loader;
-    std::unique_ptr<QuietStart> subsystem;
+    std::unique_ptr<QuietSubsystem> subsystem;
     std::vector<std::string> log;
 };
 
@@ -493,7 +487,7 @@ TEST_F(SystemProcessTest, FailuresPassOnAndWhatWasMadeStays) {
     ASSERT_TRUE(Node::IsProcess(systemProcess()));
     EXPECT_TRUE(systemChildren().empty());
 
-    subsystem.reset(new QuietStart(&host));
+    subsystem.reset(new QuietSubsystem(&host));
     MonadLoaderTestAccess::addLibrary(*subsystem->getMonadLoader(), &library, WideString(u"/system.mnd"));
     gamma.throwing = true;
     EXPECT_THROW(subsystem->Subsystem::loadSystemProcess(VarData::makeDictionary(),

@@ -3,6 +3,9 @@
 // node left.
 #pragma once
 
+#include "wendo/qystatic/VarData.h"
+#include "zu/kestro/config/Monad.h"
+#include "zu/kestro/config/MonadLoader.h"
 #include "zu/kestro/config/Node.h"
 #include "zu/kestro/config/NodeBody.h"
 #include "zu/kestro/config/NodeObserver.h"
@@ -95,6 +98,16 @@ protected:
     Node* configure(Node* parent, const char16_t* name, NodeBody* body, std::uint32_t type = 400) {
         NodeHandle made(new Node(name, subsystem.get(), parent));
         made->setBody(body, type);
+        return made.get();
+    }
+
+    // A monad of the class configured under parent, owned by type 400 (the body learns its node
+    // at construction).
+    Node* configureMonad(Node* parent, const char16_t* name, const char16_t* className = u"Fake") {
+        NodeHandle made(new Node(name, subsystem.get(), parent));
+        made->setBody(new Monad(made.get(), *subsystem->getMonadLoader(), className, VarData(), VarData(),
+                                false, false),
+                      400);
         return made.get();
     }
 
