@@ -7,7 +7,7 @@
 // and processes it right after posting: the hop's own work without a thread wake-up (the message
 // benchmark measures the wake-up). Allocations count the module allocator and operator new; a copy
 // of a text value shares its value object, and "objs left" (which must be 0) shows it released.
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/message/IMessage.h"
@@ -18,7 +18,6 @@
 #include "zu/kestro/plugin/WendoRTClient/ClientPoint.h"
 #include "zu/kestro/sig/Streams.h"
 #include "zu/vor/AbsTime.h"
-#include "zu/vor/DLLAllocedTest.h"
 #include "zu/vor/WendoURL.h"
 
 #include "WendoRuntime.h"
@@ -32,9 +31,7 @@ namespace {
 
 using zu::kestro::plugin::WendoRTClient::ClientPoint;
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 // Refuses every subscription: the point has no remote variable and no runtime thread behind it,
 // which the hop does not use.
@@ -105,12 +102,12 @@ void Fervane_ClientDataChange(benchmark::State& state) {
         const VarData value(state.range(0) == 0 ? VarData(3.25) : VarData(u"a text value"));
         const zu::vor::AbsTime time(1000);
         for (auto _ : state) {
-            const std::uint64_t start = Allocations();
+            const std::uint64_t start = EngineAllocations();
             point->postDataChange(1 | 2 | 4, value, 0, 0, time);
-            const std::uint64_t posted = Allocations();
+            const std::uint64_t posted = EngineAllocations();
             queue.drain();
             posting += posted - start;
-            delivering += Allocations() - posted;
+            delivering += EngineAllocations() - posted;
             ++changes;
         }
         point->release();
@@ -141,11 +138,11 @@ void Fervane_PlainSelfPoster(benchmark::State& state) {
     std::uint64_t posts = 0;
     PlainPoster poster;
     for (auto _ : state) {
-        const std::uint64_t start = Allocations();
+        const std::uint64_t start = EngineAllocations();
         zu::kestro::message::MessagePtr message(new zu::kestro::message::Message<int, false>(0, 1));
         poster.surrenderAndPost(message);
         queue.drain();
-        allocations += Allocations() - start;
+        allocations += EngineAllocations() - start;
         ++posts;
     }
     poster.unregister();

@@ -3,7 +3,7 @@
 // XT library (the status word in a status chain). Both should allocate nothing; beside them the
 // bare time conversion. The runtime's receiver and the library's registration here only count.
 // allocs_per_op counts the module allocator and operator new together.
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "IQRXXT3.h"
 #include "WendoRuntime.h"
@@ -14,7 +14,6 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManager.h"
 #include "zu/kestro/plugin/WendoRTServer/ServerPointManagerTest.h"
 #include "zu/vor/AbsTime.h"
-#include "zu/vor/DLLAllocedTest.h"
 #include "zu/vor/TimeUnits.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +25,7 @@ namespace {
 using namespace zu::kestro::plugin::WendoRTServer;
 using zu::vor::StatusChain;
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 // 2000-01-01 and a fraction, in seconds since 1904.
 zu::vor::AbsTime SomeTime() {
@@ -98,13 +95,14 @@ void Fervane_ClassicDataChange(benchmark::State& state) {
     ServerPointManager* environment = ServerPointManagerTestAccess::make(messages, nullptr, &receiver);
     const VarData value(3.25);
     const zu::vor::AbsTime time = SomeTime();
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     std::uint64_t ops = 0;
     for (auto _ : state) {
         environment->onDataChange(1, 7, &value, 0xC0, 0, &time);
         ++ops;
     }
-    state.counters["allocs_per_op"] = static_cast<double>(Allocations() - before) / static_cast<double>(ops);
+    state.counters["allocs_per_op"] =
+        static_cast<double>(EngineAllocations() - before) / static_cast<double>(ops);
     environment->Release();
 }
 BENCHMARK(Fervane_ClassicDataChange);
@@ -119,13 +117,14 @@ void Fervane_XTDataChange(benchmark::State& state) {
                                                        zu::wendoXT::qrxServer::RegistrationPtr(registration));
     const VarData value(3.25);
     const zu::vor::AbsTime time = SomeTime();
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     std::uint64_t ops = 0;
     for (auto _ : state) {
         environment->onDataChange(1, 15, &value, 0xC0, 5, &time);
         ++ops;
     }
-    state.counters["allocs_per_op"] = static_cast<double>(Allocations() - before) / static_cast<double>(ops);
+    state.counters["allocs_per_op"] =
+        static_cast<double>(EngineAllocations() - before) / static_cast<double>(ops);
     environment->close();
     environment->release();
 }

@@ -5,14 +5,13 @@
 // The counter allocs/value counts operator new and the module allocator per value pushed. On a
 // busy machine compare medians of interleaved runs (--benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=15).
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "zu/kestro/sig/IDataItem.h"
 #include "zu/kestro/sig/Merger.h"
 #include "zu/kestro/sig/Splitter.h"
 #include "zu/kestro/sig/Streams.h"
 #include "zu/vor/AbsTime.h"
-#include "zu/vor/DLLAllocedTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +24,7 @@ namespace {
 using namespace zu::kestro;
 using namespace zu::kestro::sig;
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 // A sink face whose stream counts the values it receives, untimed and timed.
 class CountingSink : public ISink, public IWritable<double>, public ITimeWritable<double> {
@@ -59,7 +56,7 @@ public:
 
 void Finish(benchmark::State& state, std::uint64_t allocationsBefore, std::uint64_t values) {
     state.counters["allocs/value"] = benchmark::Counter(
-        static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(values));
+        static_cast<double>(EngineAllocations() - allocationsBefore) / static_cast<double>(values));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
@@ -74,7 +71,7 @@ void Splitter(benchmark::State& state) {
     }
     IWritable<double>* const in = dynamic_cast<IWritable<double>*>(splitter->getWritable());
     double value = 1.0;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
         in->write(value);
@@ -102,7 +99,7 @@ ZU_BENCH_VIRTUAL_CALLS void PointerArray(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(streams.data());
     double value = 1.0;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
         for (IWritable<double>* stream : streams) {
@@ -123,7 +120,7 @@ void MergerInput(benchmark::State& state, bool timed) {
     Stream* const in = dynamic_cast<Stream*>(input->getSink()->getWritable());
     const zu::vor::AbsTime stamp(1);
     double value = 1.0;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
         if constexpr (std::is_same<Stream, IWritable<double>>::value) {

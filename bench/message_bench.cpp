@@ -6,14 +6,13 @@
 // std::unique_ptr, and (b) the same over our CriticalSection and manual-reset Event. Every
 // queue allocates one object per message, as a post allocates its copy. allocs_per_post
 // counts the module allocator and operator new together.
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "zu/kestro/message/IMessage.h"
 #include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/message/IReceiver.h"
 #include "zu/kestro/message/QueueFactory.h"
-#include "zu/vor/DLLAllocedTest.h"
 #include "zu/vor/osdep/CriticalSection.h"
 #include "zu/vor/osdep/Event.h"
 #include "zu/vor/osdep/ScopedLock.h"
@@ -38,9 +37,7 @@ using Payload = Message<int, false>;
 
 constexpr int k_batch = 20000; // messages per iteration
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 // Producer threads that each run work(producer, count) when released, then wait again.
 class Producers {
@@ -118,14 +115,14 @@ public:
 
 void ReportAllocations(benchmark::State& state, std::uint64_t before, std::uint64_t posts) {
     state.counters["allocs_per_post"] =
-        posts != 0 ? static_cast<double>(Allocations() - before) / static_cast<double>(posts) : 0.0;
+        posts != 0 ? static_cast<double>(EngineAllocations() - before) / static_cast<double>(posts) : 0.0;
 }
 
 // Each iteration: the producers post one batch between them, and this thread takes it all.
 template <typename TakeOne>
 void RunBatches(benchmark::State& state, Producers& pool, int producers, TakeOne takeOne) {
     const int each = k_batch / producers;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     std::uint64_t posts = 0;
     for (auto _ : state) {
         pool.run(each);
@@ -352,7 +349,7 @@ void Fervane_ReplacingPoster(benchmark::State& state) {
     constexpr int k_posts = k_batch / 10;
     std::uint64_t posts = 0;
     int deliveries = 0;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     for (auto _ : state) {
         counter.last = -1;
         const int start = counter.count;

@@ -4,7 +4,7 @@
 //   a client's write through the thread hop: the runtime thread's call allocates the one message
 //   that carries the value, and the message thread then handles it.
 // allocs_per_op counts the module allocator and operator new together.
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "wendo/qystatic/VarData.h"
 #include "zu/kestro/IConnect.h"
@@ -18,7 +18,6 @@
 #include "zu/kestro/plugin/WendoRTServer/ServerPoint.h"
 #include "zu/security/ACL.h"
 #include "zu/vor/AbsTime.h"
-#include "zu/vor/DLLAllocedTest.h"
 #include "zu/vor/WendoURL.h"
 
 #include <benchmark/benchmark.h>
@@ -29,9 +28,7 @@ namespace {
 
 using namespace zu::kestro::plugin::WendoRTServer;
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 class IdleConnection : public zu::kestro::IConnection {
 public:
@@ -87,13 +84,14 @@ void Fervane_PublishThroughPoint(benchmark::State& state) {
     ServerPoint point(1, zu::vor::WendoURL(u"\\\\m\\P\\T"), environment, &connect, nullptr, 0);
     const VarData value(state.range(0) == 0 ? VarData(3.25) : VarData(u"a text value"));
     const zu::vor::AbsTime time(1000);
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     std::uint64_t ops = 0;
     for (auto _ : state) {
         point.write(value, time);
         ++ops;
     }
-    state.counters["allocs_per_op"] = static_cast<double>(Allocations() - before) / static_cast<double>(ops);
+    state.counters["allocs_per_op"] =
+        static_cast<double>(EngineAllocations() - before) / static_cast<double>(ops);
     state.SetItemsProcessed(static_cast<std::int64_t>(ops));
 }
 BENCHMARK(Fervane_PublishThroughPoint)->Arg(0)->Arg(1)->ArgName("text");
@@ -119,15 +117,15 @@ void Fervane_ClientWriteThroughHop(benchmark::State& state) {
         const VarData value(state.range(0) == 0 ? VarData(3.25) : VarData(u"a text value"));
         const zu::security::AccessTokenPtr noToken;
         for (auto _ : state) {
-            const std::uint64_t start = Allocations();
+            const std::uint64_t start = EngineAllocations();
             for (int i = 0; i < k_batch; ++i) {
                 messages.requestDataChange(handle, &value, environment, noToken);
             }
-            const std::uint64_t posted = Allocations();
+            const std::uint64_t posted = EngineAllocations();
             while (queue->process(0)) {
             }
             calling += posted - start;
-            handling += Allocations() - posted;
+            handling += EngineAllocations() - posted;
             writes += k_batch;
         }
         messages.unregisterAll();

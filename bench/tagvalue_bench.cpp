@@ -9,7 +9,7 @@
 // their pointers. A bool tag (logical scaler, N = 1) and a variant tag of a double sub-kind
 // (N = 1, 16) are there for information. The counter allocs/value counts operator new and the
 // module allocator per value pushed; it must be 0 on the double and bool roads.
-#include "CountingNew.h"
+#include "EngineAllocations.h"
 
 #include "tests/support/monads/FakeMonadHost.h"
 
@@ -30,7 +30,6 @@
 #include "zu/monads/tag/TagMonad.h"
 #include "zu/security/ACL.h"
 #include "zu/vor/AbsTime.h"
-#include "zu/vor/DLLAllocedTest.h"
 #include "zu/vor/WendoURL.h"
 
 #include <benchmark/benchmark.h>
@@ -48,9 +47,7 @@ using zu::monads::tag::TagMonad;
 using zu::vor::AbsTime;
 using zu::vor::WendoURL;
 
-std::uint64_t Allocations() {
-    return benchsupport::Allocations().load(std::memory_order_relaxed) + zu::vor::DLLAllocationsForTest();
-}
+using benchsupport::EngineAllocations;
 
 // The source: a data item whose record offers a timed output of T, pushing into the stream the
 // next hop gives it.
@@ -237,13 +234,13 @@ void Run(benchmark::State& state, const VarData& attributes, const T (&values)[2
     ITimeWritable<T>* const head = rig.source.head;
     const AbsTime stamp(1);
     std::uint32_t i = 0;
-    const std::uint64_t before = Allocations();
+    const std::uint64_t before = EngineAllocations();
     for (auto _ : state) {
         head->write(values[i], stamp);
         i ^= 1u;
     }
-    state.counters["allocs/value"] =
-        benchmark::Counter(static_cast<double>(Allocations() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/value"] = benchmark::Counter(static_cast<double>(EngineAllocations() - before),
+                                                        benchmark::Counter::kAvgIterations);
     for (const Reader<T>& sink : rig.sinks) {
         if (sink.values != static_cast<std::uint64_t>(state.iterations())) {
             state.SkipWithError("a value did not reach a reader");

@@ -25,9 +25,6 @@ VarData convertToPrototype(const VarData& prototype, const VarData& v) {
     // The sub-kind is compared on the copy: it is v's own whenever v is a double, and a value of
     // another kind has just become a double of sub-kind 0.
     if (code == VarData::k_Double && copy.getSubKind() != prototype.getSubKind()) {
-        if (copy.getTypeCode() != VarData::k_Double) {
-            copy.changeType(VarData::k_Double);
-        }
         copy = VarData(prototype.getSubKind(), copy.getDoubleValue());
     }
     return copy;

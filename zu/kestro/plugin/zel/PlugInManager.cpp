@@ -10,6 +10,7 @@
 #include "zu/kestro/config/zel/Monad.h"
 #include "zu/kestro/config/zel/Object.h"
 #include "zu/kestro/config/zel/SharedLock.h"
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/CarriedPlugIns.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
 #include "zu/kestro/plugin/ISecurity.h"
@@ -117,13 +118,7 @@ PlugInType PlugInManager::getType() {
 }
 
 void PlugInManager::release() {
-    try {
-        commit();
-    } catch (const std::exception& e) {
-        vor::ReportUnexpectedException(&e, k_SourceFile, k_ReleaseLine);
-    } catch (...) {
-        vor::ReportUnexpectedException(nullptr, k_SourceFile, k_ReleaseLine);
-    }
+    main::ReportingFailures(k_SourceFile, k_ReleaseLine, [this] { commit(); });
     delete this;
 }
 
@@ -137,15 +132,12 @@ namespace {
 namespace plugin = zu::kestro::plugin;
 
 void ReportLoadFailure(plugin::IPlugInRx* host, const char* what) {
-    try {
-        zu::vor::WideString text(plugin::zel::k_LoadFailure);
-        text.append(zu::vor::WideString(what));
-        host->reportSystemEvent(zu::vor::osdep::EventLogger::EventType::Error, text);
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, plugin::zel::k_SourceFile, plugin::zel::k_EntryEventLine);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, plugin::zel::k_SourceFile, plugin::zel::k_EntryEventLine);
-    }
+    zu::kestro::main::ReportingFailures(
+        plugin::zel::k_SourceFile, plugin::zel::k_EntryEventLine, [host, what] {
+            zu::vor::WideString text(plugin::zel::k_LoadFailure);
+            text.append(zu::vor::WideString(what));
+            host->reportSystemEvent(zu::vor::osdep::EventLogger::EventType::Error, text);
+        });
 }
 
 } // namespace
