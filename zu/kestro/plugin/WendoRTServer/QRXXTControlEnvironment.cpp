@@ -66,11 +66,11 @@ void QRXXTControlEnvironment::initialize(const WideString& serviceName, StatusCh
     }
 }
 
-void QRXXTControlEnvironment::reportQueueState(std::int32_t code) {
+void QRXXTControlEnvironment::reportQueueState(std::uint32_t code) {
     if (!registration) {
         return;
     }
-    const StatusChain state(code);
+    const StatusChain state(static_cast<std::int32_t>(code));
     StatusChain result;
     registration->serverStatus(state, result);
 }
