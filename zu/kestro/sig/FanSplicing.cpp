@@ -43,6 +43,44 @@ void WriteFlag(IStream* stream, const VarData& payload) {
     }
 }
 
+// What a fan step finds at an end: the fan node there already, else the far end of the one chain
+// that a new node would take over (null when there is none or the end's type takes no node).
+template <typename Node>
+struct FanSite {
+    Node* found;
+    ConnectionInfo* oldEnd;
+};
+
+FanSite<IManyToOne> LocateMerger(const ConnectionInfo& sink) {
+    IManySource* splitterOutput = nullptr;
+    if (IManyToOne* const found = findMerger(sink.requestInput, splitterOutput)) {
+        return {found, nullptr};
+    }
+    ConnectionInfo* const oldEnd = OneChainEnd(splitterOutput, *sink.sources);
+    // The type is tested before a step takes anything apart: the factory answers null only for
+    // such a type.
+    return {nullptr, IsValueType(sink.streamInfo.inputType) ? oldEnd : nullptr};
+}
+
+FanSite<IOneToMany> LocateSplitter(const ConnectionInfo& source) {
+    IManySink* mergerInput = nullptr;
+    if (IOneToMany* const found = findSplitter(source.output, mergerInput)) {
+        return {found, nullptr};
+    }
+    ConnectionInfo* const oldEnd = OneChainEnd(mergerInput, *source.sinks);
+    return {nullptr, IsValueType(source.streamInfo.outputType) ? oldEnd : nullptr};
+}
+
+// Runs step between the two ends' re-wiring flags: true to both before it, false after it.
+template <typename Step>
+void Rewiring(ConnectionInfo& first, ConnectionInfo& second, Step&& step) {
+    writeEscapeToSink(first, true);
+    writeEscapeToSink(second, true);
+    step();
+    writeEscapeToSink(first, false);
+    writeEscapeToSink(second, false);
+}
+
 } // namespace
 
 void writeEscapeToSink(ConnectionInfo& record, bool flag) {
@@ -76,61 +114,46 @@ void writeEscapeToSink(ConnectionInfo& record, bool flag) {
 }
 
 bool canGetMerger(const ConnectionInfo& sink) {
-    IManySource* splitterOutput = nullptr;
-    if (findMerger(sink.requestInput, splitterOutput) != nullptr) {
-        return true;
-    }
-    return OneChainEnd(splitterOutput, *sink.sources) != nullptr && IsValueType(sink.streamInfo.inputType);
+    const FanSite<IManyToOne> site = LocateMerger(sink);
+    return site.found != nullptr || site.oldEnd != nullptr;
 }
 
 bool canGetSplitter(const ConnectionInfo& source) {
-    IManySink* mergerInput = nullptr;
-    if (findSplitter(source.output, mergerInput) != nullptr) {
-        return true;
-    }
-    return OneChainEnd(mergerInput, *source.sinks) != nullptr && IsValueType(source.streamInfo.outputType);
+    const FanSite<IOneToMany> site = LocateSplitter(source);
+    return site.found != nullptr || site.oldEnd != nullptr;
 }
 
 IManyToOne* getOrInsertMerger(ConnectionInfo& sink) {
-    IManySource* splitterOutput = nullptr;
-    if (IManyToOne* const found = findMerger(sink.requestInput, splitterOutput)) {
-        return found;
+    const FanSite<IManyToOne> site = LocateMerger(sink);
+    if (site.found != nullptr || site.oldEnd == nullptr) {
+        return site.found;
     }
-    ConnectionInfo* const oldEnd = OneChainEnd(splitterOutput, *sink.sources);
-    // Tested before anything is taken apart: the factory answers null only for such a type.
-    if (oldEnd == nullptr || !IsValueType(sink.streamInfo.inputType)) {
-        return nullptr;
-    }
-    writeEscapeToSink(*oldEnd, true);
-    writeEscapeToSink(sink, true);
-    unlinkChain(*oldEnd, sink);
-    IManyToOne* const merger = newMerger(&sink.streamInfo);
-    buildChain(*merger, sink, true);
-    buildChain(*oldEnd, BranchRecord(merger->addInput()), true);
-    writeEscapeToSink(*oldEnd, false);
-    writeEscapeToSink(sink, false);
+    ConnectionInfo* const oldEnd = site.oldEnd;
+    IManyToOne* merger = nullptr;
+    Rewiring(*oldEnd, sink, [&] {
+        unlinkChain(*oldEnd, sink);
+        merger = newMerger(&sink.streamInfo);
+        buildChain(*merger, sink, true);
+        buildChain(*oldEnd, BranchRecord(merger->addInput()), true);
+    });
     return merger;
 }
 
 IOneToMany* getOrInsertSplitter(ConnectionInfo& source) {
-    IManySink* mergerInput = nullptr;
-    if (IOneToMany* const found = findSplitter(source.output, mergerInput)) {
-        return found;
+    const FanSite<IOneToMany> site = LocateSplitter(source);
+    if (site.found != nullptr || site.oldEnd == nullptr) {
+        return site.found;
     }
-    ConnectionInfo* const oldEnd = OneChainEnd(mergerInput, *source.sinks);
-    if (oldEnd == nullptr || !IsValueType(source.streamInfo.outputType)) {
-        return nullptr;
-    }
-    writeEscapeToSink(source, true);
-    writeEscapeToSink(*oldEnd, true);
-    // The old connection keeps its kind on its new branch.
-    const bool request = oldEnd->requestInput != nullptr;
-    unlinkChain(source, *oldEnd);
-    IOneToMany* const splitter = newSplitter(&source.streamInfo);
-    buildChain(source, *splitter, false);
-    buildChain(BranchRecord(splitter->addOutput()), *oldEnd, request);
-    writeEscapeToSink(source, false);
-    writeEscapeToSink(*oldEnd, false);
+    ConnectionInfo* const oldEnd = site.oldEnd;
+    IOneToMany* splitter = nullptr;
+    Rewiring(source, *oldEnd, [&] {
+        // The old connection keeps its kind on its new branch.
+        const bool request = oldEnd->requestInput != nullptr;
+        unlinkChain(source, *oldEnd);
+        splitter = newSplitter(&source.streamInfo);
+        buildChain(source, *splitter, false);
+        buildChain(BranchRecord(splitter->addOutput()), *oldEnd, request);
+    });
     return splitter;
 }
 
@@ -172,15 +195,13 @@ void collapseMerger(IManyToOne& merger, ConnectionInfo& sink) {
     if (farEnd == nullptr) {
         return;
     }
-    writeEscapeToSink(*farEnd, true);
-    writeEscapeToSink(sink, true);
-    unlinkChain(merger, sink);
-    unlinkChain(*farEnd, *input);
-    input->release();
-    merger.release();
-    buildChain(*farEnd, sink, true);
-    writeEscapeToSink(*farEnd, false);
-    writeEscapeToSink(sink, false);
+    Rewiring(*farEnd, sink, [&] {
+        unlinkChain(merger, sink);
+        unlinkChain(*farEnd, *input);
+        input->release();
+        merger.release();
+        buildChain(*farEnd, sink, true);
+    });
 }
 
 void collapseSplitter(IOneToMany& splitter, ConnectionInfo& source) {
@@ -197,16 +218,14 @@ void collapseSplitter(IOneToMany& splitter, ConnectionInfo& source) {
     if (farEnd == nullptr) {
         return;
     }
-    writeEscapeToSink(source, true);
-    writeEscapeToSink(*farEnd, true);
-    unlinkChain(source, splitter);
-    unlinkChain(*output, *farEnd);
-    output->release();
-    splitter.release();
-    // A full chain to the remaining sink, also when its branch was a request chain.
-    buildChain(source, *farEnd, mergerInput != nullptr);
-    writeEscapeToSink(source, false);
-    writeEscapeToSink(*farEnd, false);
+    Rewiring(source, *farEnd, [&] {
+        unlinkChain(source, splitter);
+        unlinkChain(*output, *farEnd);
+        output->release();
+        splitter.release();
+        // A full chain to the remaining sink, also when its branch was a request chain.
+        buildChain(source, *farEnd, mergerInput != nullptr);
+    });
 }
 
 } // namespace sig

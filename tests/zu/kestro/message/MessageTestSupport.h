@@ -180,4 +180,18 @@ private:
     TASK_ID m_task = TASK_ID_ERROR;
 };
 
+// Processes queue on the calling thread, one message at a time, until done() holds; false when it
+// still does not after bound.
+inline bool PumpUntil(IProcessor& queue, const std::function<bool()>& done,
+                      std::chrono::seconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        queue.process(1);
+    }
+    return true;
+}
+
 } // namespace msgtest

@@ -28,6 +28,11 @@ constexpr std::uint32_t k_DataQuality = 2;
 constexpr std::uint32_t k_DataTime = 4;
 constexpr std::uint32_t k_DataStatus = 8;
 
+// Server status codes of the main queue's states, which both environments pass to their clients.
+constexpr std::uint32_t k_QueueNormalStatus = 0;
+constexpr std::uint32_t k_QueueCloseToOverflowStatus = 0x0ABC7000;
+constexpr std::uint32_t k_QueueOverflownStatus = 0x0ABC7001;
+
 class IControlEnvironment {
 public:
     // A point of this environment was made, or is being destroyed.

@@ -1,10 +1,10 @@
 #include "zu/kestro/plugin/WendoRTServer/PMProcess.h"
 
 #include "zu/kestro/plugin/WendoRTServer/Browser.h"
+#include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
 #include "zu/kestro/plugin/WendoRTServer/PlugInManager.h"
 #include "zu/kestro/plugin/WendoRTServer/ProcessRegistry.h"
 #include "zu/vor/Exception.h"
-#include "zu/vor/ExceptionReport.h"
 #include "zu/vor/WendoURL.h"
 #include "zu/vor/osdep/CountedWideString.h"
 #include "zu/vor/osdep/HostInfo.h"
@@ -109,15 +109,10 @@ std::int32_t PMProcess::NewBrowser(IWendoBrowserReceiver* receiver, IWendoBrowse
     if (receiver == nullptr) {
         return wendo::k_Fail;
     }
-    try {
+    return GuardedCall(__FILE__, __LINE__, wendo::k_Fail, [&] {
         *browser = new Browser(*receiver);
         return wendo::k_OK;
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, __FILE__, __LINE__);
-    }
-    return wendo::k_Fail;
+    });
 }
 
 std::int32_t PMProcess::ResolveURL(RUWHY why, const zu::vor::WChar* url, RURESPONSE* response) {
@@ -128,7 +123,7 @@ std::int32_t PMProcess::ResolveURL(RUWHY why, const zu::vor::WChar* url, RURESPO
     if (url == nullptr) {
         return wendo::k_Fail;
     }
-    try {
+    const std::int32_t status = GuardedCall(__FILE__, __LINE__, wendo::k_Fail, [&] {
         switch (why) {
         case resolve::k_Subscribe:
         case resolve::k_Browse:
@@ -142,13 +137,12 @@ std::int32_t PMProcess::ResolveURL(RUWHY why, const zu::vor::WChar* url, RURESPO
         default:
             return wendo::k_Fail;
         }
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, __FILE__, __LINE__);
+    });
+    if (status < 0) {
+        // A failure hands out nothing, also after a throw.
+        std::memset(response, 0, sizeof *response);
     }
-    std::memset(response, 0, sizeof *response);
-    return wendo::k_Fail;
+    return status;
 }
 
 std::int32_t PMProcess::resolveEnvironment(RUWHY why, const zu::vor::WChar* url, RURESPONSE& response) const {

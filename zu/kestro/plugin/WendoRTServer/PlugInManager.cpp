@@ -169,7 +169,7 @@ void PlugInManager::stateChanged(unsigned int, MessageQueueState state) {
         classicEnvironment->setServerStatus(code);
     }
     if (xtEnvironment != nullptr) {
-        xtEnvironment->reportQueueState(static_cast<std::int32_t>(code));
+        xtEnvironment->reportQueueState(code);
     }
 }
 

@@ -28,11 +28,6 @@ class QRXXTControlEnvironment;
 class ServerPointManager;
 struct PlugInManagerTestAccess;
 
-// Server status codes of the main queue's states.
-constexpr std::uint32_t k_QueueNormalStatus = 0;
-constexpr std::uint32_t k_QueueCloseToOverflowStatus = 0x0ABC7000;
-constexpr std::uint32_t k_QueueOverflownStatus = 0x0ABC7001;
-
 class PlugInManager : public IRealTimeServerPlugIn, public zu::kestro::message::IMessageQueueStateReceiver {
 public:
     // The name under which the classic control environment registers.

@@ -1,5 +1,6 @@
 #include "zu/kestro/plugin/WendoRTServer/QRXXTControlEnvironment.h"
 
+#include "zu/kestro/main/ReportingFailures.h"
 #include "zu/kestro/plugin/WendoRTServer/Browser.h"
 #include "zu/kestro/plugin/WendoRTServer/CtrlEnvMessages.h"
 #include "zu/kestro/plugin/WendoRTServer/GuardedCall.h"
@@ -66,11 +67,11 @@ void QRXXTControlEnvironment::initialize(const WideString& serviceName, StatusCh
     }
 }
 
-void QRXXTControlEnvironment::reportQueueState(std::int32_t code) {
+void QRXXTControlEnvironment::reportQueueState(std::uint32_t code) {
     if (!registration) {
         return;
     }
-    const StatusChain state(code);
+    const StatusChain state(static_cast<std::int32_t>(code));
     StatusChain result;
     registration->serverStatus(state, result);
 }
@@ -90,14 +91,10 @@ void QRXXTControlEnvironment::endRegistration() noexcept {
     if (!ending) {
         return;
     }
-    try {
+    main::ReportingFailures(__FILE__, __LINE__, [&] {
         StatusChain result;
         ending->close(result);
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    } catch (...) {
-        zu::vor::ReportUnexpectedException(nullptr, __FILE__, __LINE__);
-    }
+    });
 }
 
 void QRXXTControlEnvironment::unload() noexcept {

@@ -31,9 +31,6 @@ struct QRXXTControlEnvironmentTestAccess;
 
 // Statuses the environment gives the library.
 constexpr std::int32_t k_XTEngineRefused = zu::vor::exception::ErrorCode(0x8ABC5007u);
-constexpr std::int32_t k_XTQueueNormal = 0;
-constexpr std::int32_t k_XTQueueNearlyFull = 0x0ABC7000;
-constexpr std::int32_t k_XTQueueOverflown = 0x0ABC7001;
 
 class QRXXTControlEnvironment
     : public zu::vor::RefCountedImplementation<zu::wendoXT::qrxServer::IQRXXTControlEnvironment3,
@@ -50,8 +47,9 @@ public:
     // then nothing stays loaded: 0x8ABC7021 when no library gave the entry, 0x80004002 when the
     // entry answered no interface or one of another type.
     void initialize(const zu::vor::WideString& serviceName, zu::vor::StatusChain& status);
-    // The engine queue's state: k_XTQueueNormal, k_XTQueueNearlyFull or k_XTQueueOverflown.
-    void reportQueueState(std::int32_t code);
+    // The engine queue's state: k_QueueNormalStatus, k_QueueCloseToOverflowStatus or
+    // k_QueueOverflownStatus.
+    void reportQueueState(std::uint32_t code);
     // Destroys the remaining points (silently), then closes the registration and forgets it.
     void close();
 

@@ -11,6 +11,7 @@
 #include "zu/kestro/message/IPoster.h"
 #include "zu/kestro/message/IProcessor.h"
 #include "zu/kestro/message/KestroMessageQueueMixin.h"
+#include "zu/kestro/message/MessageTestSupport.h"
 #include "zu/kestro/message/QueueFactory.h"
 #include "zu/kestro/plugin/CarriedPlugIns.h"
 #include "zu/kestro/plugin/IPlugInRx.h"
@@ -131,16 +132,7 @@ protected:
         return dynamic_cast<ClientPoint*>(plugIn->getDataItem(WendoURL(url), type, flags));
     }
     // Processes the main queue until done() holds; false after 10 s.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            queue->process(1);
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return msgtest::PumpUntil(*queue, done); }
 
     // Waits, processing nothing, until a runtime thread has queued a message; false after 10 s.
     bool waitQueued() {

@@ -152,14 +152,7 @@ public:
 
     // Processes the main queue until done() holds; false after a generous bound.
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            engine.getMainQueue()->process(1);
-        }
-        return true;
+        return msgtest::PumpUntil(*engine.getMainQueue(), done, std::chrono::seconds(30));
     }
     // Everything the client asked for is done and the engine has handled what it caused.
     void settle(wendotest::Client& client) {

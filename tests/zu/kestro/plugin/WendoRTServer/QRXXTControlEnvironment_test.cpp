@@ -21,8 +21,8 @@
 namespace {
 
 using namespace envtest;
+using zu::kestro::plugin::WendoRTServer::k_QueueOverflownStatus;
 using zu::kestro::plugin::WendoRTServer::k_XTEngineRefused;
-using zu::kestro::plugin::WendoRTServer::k_XTQueueOverflown;
 using zu::kestro::plugin::WendoRTServer::QRXXTControlEnvironment;
 using zu::kestro::plugin::WendoRTServer::ServerPointManager;
 using zu::security::AccessTokenPtr;
@@ -98,7 +98,7 @@ TEST_F(XTTest, InitializeLoadsTheLibraryAndRegisters) {
 
     // The reports reach the registration, the status word as the code of its chain.
     environment->onDataChange(7, 8, nullptr, 0, 5, nullptr);
-    environment->reportQueueState(k_XTQueueOverflown);
+    environment->reportQueueState(k_QueueOverflownStatus);
     environment->flush();
     environment->close();
     EXPECT_EQ(0, qrxxttest::live().environments);

@@ -83,16 +83,7 @@ protected:
     }
 
     // Processes the engine's queue on this thread until done() holds; false after 10 s.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            queue->process(1);
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return msgtest::PumpUntil(*queue, done); }
     // The client's next report, the engine running meanwhile.
     bool next(wendotest::Client& client, wendotest::Report& report) {
         return pumpUntil([&] { return client.nextReport(report, 1); });
