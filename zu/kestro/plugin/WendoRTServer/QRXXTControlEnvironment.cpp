@@ -99,11 +99,7 @@ void QRXXTControlEnvironment::endRegistration() noexcept {
 
 void QRXXTControlEnvironment::unload() noexcept {
     library.releaseInterface();
-    try {
-        library.library().unload();
-    } catch (const std::exception& e) {
-        zu::vor::ReportUnexpectedException(&e, __FILE__, __LINE__);
-    }
+    main::ReportingFailures(__FILE__, __LINE__, [&] { library.library().unload(); });
 }
 
 // ---- Library threads.
